@@ -1,0 +1,82 @@
+#include "platform/headless_front_end.h"
+
+#include <cerrno>
+
+namespace vrz {
+
+HeadlessFrontEnd::HeadlessFrontEnd(Video& video, KeyboardData& keyboard)
+    : video_(video), keyboard_(keyboard) {}
+
+void HeadlessFrontEnd::Deliver(const Event& event) {
+  switch (event.kind) {
+    case Event::Kind::kCharacter:
+      keyboard_.PushKey(event.value, 0);
+      break;
+    case Event::Kind::kExtended:
+      keyboard_.PushKey(0, event.value);
+      break;
+    case Event::Kind::kInsert:
+      keyboard_.PressInsert();
+      break;
+    case Event::Kind::kToggleShift:
+      keyboard_.ToggleShiftBits(event.value);
+      break;
+    case Event::Kind::kSetShift:
+      keyboard_.SetShiftBits(event.value, event.on);
+      break;
+    case Event::Kind::kBreak:
+      keyboard_.RequestBreak();
+      break;
+  }
+}
+
+void HeadlessFrontEnd::TypeAhead(std::string_view characters) {
+  for (unsigned char c : characters) keyboard_.PushKey(c, 0);
+}
+
+void HeadlessFrontEnd::Step(std::vector<Event> events) {
+  steps_.push_back(QueuedStep{std::move(events), anyWait_});
+}
+
+void HeadlessFrontEnd::Type(std::string_view characters) {
+  for (unsigned char c : characters) Step({Event{Event::Kind::kCharacter, c}});
+}
+
+void HeadlessFrontEnd::TypeExtended(uint8_t scan) { Step({Event{Event::Kind::kExtended, scan}}); }
+void HeadlessFrontEnd::TypeInsert() { Step({Event{Event::Kind::kInsert}}); }
+void HeadlessFrontEnd::ToggleShift(uint8_t mask) {
+  Step({Event{Event::Kind::kToggleShift, mask}});
+}
+void HeadlessFrontEnd::SetShift(uint8_t mask, bool on) {
+  Step({Event{Event::Kind::kSetShift, mask, on}});
+}
+void HeadlessFrontEnd::Break() { Step({Event{Event::Kind::kBreak}}); }
+
+bool HeadlessFrontEnd::DeliverStep(bool keyWait) {
+  if (steps_.empty() || (!keyWait && !steps_.front().anyWait)) return false;
+  for (const Event& event : steps_.front().events) Deliver(event);
+  steps_.pop_front();
+  return true;
+}
+
+void HeadlessFrontEnd::PollInput() { DeliverStep(true); }
+
+int HeadlessFrontEnd::Wait(std::span<pollfd> fds, int timeoutMs) {
+  const bool keyWait = fds.empty() && timeoutMs < 0;
+  if (DeliverStep(keyWait)) return 0;
+  if (!fds.empty()) {
+    int ready;
+    do {
+      ready = ::poll(fds.data(), fds.size(), timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (timeoutMs > 0 && ready == 0) clockMs += timeoutMs;
+    return ready < 0 ? 0 : ready;
+  }
+  if (timeoutMs >= 0) {
+    clockMs += timeoutMs;
+    return 0;
+  }
+  throw ScriptExhausted();
+}
+
+}  // namespace vrz
