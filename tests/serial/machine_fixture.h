@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/headless_front_end.h"
+#include "platform/machine.h"
+
+namespace vrz::testing {
+
+// A machine with the scripted keyboard and a virtual clock.
+inline std::unique_ptr<Machine> MakeHeadlessMachine() {
+  return std::make_unique<Machine>([](Video& video, KeyboardData& keyboard) {
+    return std::make_unique<HeadlessFrontEnd>(video, keyboard);
+  });
+}
+
+inline HeadlessFrontEnd& Headless(Machine& machine) {
+  return static_cast<HeadlessFrontEnd&>(*machine.frontEnd);
+}
+
+}  // namespace vrz::testing

@@ -1,0 +1,127 @@
+#include "serial/meter_dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include "machine_fixture.h"
+#include "recording_uart.h"
+
+namespace vrz {
+namespace {
+
+using testing::RecordingUart;
+
+class MeterDialogueTest : public ::testing::Test {
+ protected:
+  MeterDialogueTest() : machine(testing::MakeHeadlessMachine()) {
+    auto fake = std::make_unique<RecordingUart>();
+    uart = fake.get();
+    machine->uart = std::move(fake);
+  }
+  std::unique_ptr<Machine> machine;
+  RecordingUart* uart;
+};
+
+TEST_F(MeterDialogueTest, CommandsGoOutByteForByte) {
+  const std::pair<std::string_view, std::string> commands[] = {
+      {kIdentifyCommand, "\x3F\x54\x59\x0D"},
+      {kModeQueryCommand, "\x3F\x53\x54\x0D"},
+      {kReadingCommand, "\x3F\x52\x44\x20\x70\x48\x0D"},
+  };
+  for (const auto& [command, bytes] : commands) {
+    uart->sent.clear();
+    uart->incoming = "=\r";
+    ASSERT_TRUE(Exchange(*machine, "COM1", command));
+    EXPECT_EQ(uart->sent, bytes);
+  }
+  uart->sent.clear();
+  SendText(*machine, "COM1", "");
+  EXPECT_TRUE(uart->sent.empty());
+}
+
+TEST_F(MeterDialogueTest, IdentificationAndModeReplies) {
+  struct Case {
+    std::string reply;
+    bool identified;
+    bool phMode;
+  };
+  const Case cases[] = {
+      {"PHM210", true, false},          {"=TY PHM210 V2", true, false},
+      {"TACUSSEL PHM210", true, false}, {"phm210", false, false},
+      {"PHM 210", false, false},        {"", false, false},
+      {"=ST pH", false, true},          {"=ST pH ", false, false},
+      {"\n=ST pH", false, false},       {"=st pH", false, false},
+      {"=ST PH", false, false},         {" =ST pH", false, false},
+  };
+  for (const Case& c : cases) {
+    uart->incoming = c.reply + "\r";
+    ASSERT_TRUE(Exchange(*machine, "COM2", kIdentifyCommand));
+    EXPECT_EQ(MeterReply, c.reply);
+    EXPECT_EQ(MeterReply.find(kMeterIdentity) != std::string::npos, c.identified) << c.reply;
+    EXPECT_EQ(MeterReply == kPhModeReply, c.phMode) << c.reply;
+  }
+}
+
+TEST_F(MeterDialogueTest, ReadingTextCutsFourAndThree) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"=RD 7.00 pH", "7.00"}, {"=RD  7.00 pH", " 7.00"}, {"=RD 12.52 pH", "12.52"},
+      {"=RD 7 pH", "7"},       {"=RD 7pH", ""},           {"1234567", ""},
+      {"", ""},                {"=RD", ""},               {"12345678", "5"},
+  };
+  for (const auto& [reply, text] : cases) EXPECT_EQ(ReadingText(reply), text) << reply;
+}
+
+TEST_F(MeterDialogueTest, ReplyLinesKeepEveryByteButTheCrAndAtMost255) {
+  struct Case {
+    std::string wire;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"\r", ""},
+      {"\n=RD 7.02 pH\r", "\n=RD 7.02 pH"},
+      {std::string("a\0b\x1B\xFF", 5) + "\r", std::string("a\0b\x1B\xFF", 5)},
+      {std::string(300, 'x') + "\r", std::string(255, 'x')},
+  };
+  for (const Case& c : cases) {
+    uart->incoming = c.wire;
+    ASSERT_TRUE(Exchange(*machine, "COM1", kReadingCommand));
+    EXPECT_EQ(MeterReply, c.reply);
+    EXPECT_TRUE(uart->incoming.empty()) << "the bytes beyond 255 are received up to the CR";
+  }
+}
+
+TEST_F(MeterDialogueTest, AByteAfterTheCrStartsTheNextReply) {
+  uart->incoming = "=ST pH\r\n=ST pH\r";
+  ASSERT_TRUE(Exchange(*machine, "COM1", kModeQueryCommand));
+  EXPECT_EQ(MeterReply, "=ST pH");
+  ASSERT_TRUE(Exchange(*machine, "COM1", kModeQueryCommand));
+  EXPECT_EQ(MeterReply, "\n=ST pH");
+}
+
+TEST_F(MeterDialogueTest, TimeOutLeavesAnEmptyReply) {
+  MeterReply = "old";
+  uart->incoming = "PHM2";  // the CR never comes
+  EXPECT_FALSE(Exchange(*machine, "COM1", kIdentifyCommand, kIdentifyTimeoutMs));
+  EXPECT_EQ(MeterReply, "");
+}
+
+TEST_F(MeterDialogueTest, AReplyCutByALostLineIsBegunAnew) {
+  uart->incoming = "=RD 7.";
+  uart->onWait = [this] {
+    // The adapter came back; the meter answers the command sent again.
+    uart->reconnections = 1;
+    uart->incoming = "=RD 8.25 pH\r";
+    uart->onWait = nullptr;
+  };
+  ASSERT_TRUE(Exchange(*machine, "COM1", kReadingCommand));
+  EXPECT_EQ(MeterReply, "=RD 8.25 pH");
+}
+
+TEST_F(MeterDialogueTest, PortProblemComesFromTheBackEnd) {
+  EXPECT_EQ(PortProblem(*machine, "COM1"), "");
+  uart->problem = "Impossible d'ouvrir /dev/ttyS0";
+  EXPECT_EQ(PortProblem(*machine, "COM1"), uart->problem);
+  EXPECT_EQ(PortProblem(*machine, "COM3"), "");
+}
+
+}  // namespace
+}  // namespace vrz
