@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/headless_front_end.h"
+#include "platform/serial_back_ends.h"
 
 namespace vrz {
 
@@ -13,6 +14,9 @@ Machine::FrontEndFactory SelectFrontEnd() {
   };
 }
 
-void AttachBackEnds(Machine&) {}
+void AttachBackEnds(Machine& machine) {
+  machine.uart = MakeSerialPorts(machine, SerialPortSetting("VRZ_COM1", "/dev/ttyS0"),
+                                 SerialPortSetting("VRZ_COM2", "/dev/ttyS1"));
+}
 
 }  // namespace vrz
