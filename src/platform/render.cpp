@@ -24,9 +24,12 @@ constexpr std::array<uint32_t, 16> MakePaletteTable() {
 }
 constexpr std::array<uint32_t, 16> kPaletteRgb = MakePaletteTable();
 
+// Branch-free so that the eight pixels of a glyph row go out together.
 void PaintRow(uint8_t bits, uint32_t foreground, uint32_t background, uint32_t* out) {
+  const uint32_t difference = foreground ^ background;
   for (int x = 0; x < kCellWidth; ++x) {
-    out[x] = (bits & (0x80 >> x)) ? foreground : background;
+    const uint32_t ink = 0u - ((static_cast<uint32_t>(bits) >> (7 - x)) & 1u);
+    out[x] = background ^ (difference & ink);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct FontSize {
   int height;
   const uint8_t* (*glyph)(uint8_t);
 };
+
+void PrintTo(const FontSize& font, std::ostream* out) { *out << font.name; }
 
 std::vector<uint8_t> Rows(const FontSize& font, uint8_t character) {
   const uint8_t* glyph = font.glyph(character);
