@@ -1,0 +1,147 @@
+#include "data/output_text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/drives.h"
+#include "platform/machine.h"
+#include "platform/program_end.h"
+
+namespace vrz {
+
+std::string RuntimeErrorReport(int code, IoPlace place) {
+  const auto where = static_cast<uint32_t>(place);
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code & 0xFF,
+                static_cast<unsigned>(where >> 16), static_cast<unsigned>(where & 0xFFFF));
+  return report;
+}
+
+OutputTextFile::~OutputTextFile() { Release(); }
+
+void OutputTextFile::Fail(int code, IoPlace place) {
+  if (failure_ != 0) return;
+  failure_ = code;
+  place_ = place;
+}
+
+void OutputTextFile::Release() {
+  if (fd_ < 0) return;
+  files_.Close(fd_);  // the run already has a failure to report, or is ending
+  fd_ = -1;
+  used_ = 0;
+}
+
+void OutputTextFile::Create(std::string_view drivePath) {
+  if (IsOpen()) Close();
+  if (failure_ != 0) return;
+  used_ = 0;
+  std::string hostPath;
+  if (const int error = HostPathForDrivePath(drivePath, hostPath); error != 0) {
+    Fail(FailureCodeForErrno(error), IoPlace::kCreate);
+    return;
+  }
+  int fd;
+  do {
+    fd = files_.Create(hostPath);
+  } while (fd == -EINTR);
+  if (fd < 0) {
+    Fail(FailureCodeForErrno(-fd), IoPlace::kCreate);
+    return;
+  }
+  fd_ = fd;
+}
+
+void OutputTextFile::Put(const char* bytes, size_t count) {
+  if (failure_ != 0) return;
+  if (!IsOpen()) {
+    Fail(kFileNotOpen, IoPlace::kWrite);
+    return;
+  }
+  while (count > 0) {
+    const size_t part = std::min(count, kBufferSize - used_);
+    std::memcpy(buffer_.data() + used_, bytes, part);
+    used_ += part;
+    bytes += part;
+    count -= part;
+    if (used_ == kBufferSize) {
+      WriteOut(IoPlace::kWrite);
+      if (failure_ != 0) return;
+    }
+  }
+}
+
+void OutputTextFile::WriteOut(IoPlace place) {
+  size_t done = 0;
+  while (done < used_) {
+    const long written = files_.Write(fd_, buffer_.data() + done, used_ - done);
+    if (written == -EINTR) continue;
+    if (written < 0) {
+      Fail(FailureCodeForErrno(static_cast<int>(-written)), place);
+      return;
+    }
+    if (written == 0) {  // no progress: the disk takes nothing more
+      Fail(kDiskWriteError, place);
+      return;
+    }
+    done += static_cast<size_t>(written);
+  }
+  used_ = 0;
+}
+
+void OutputTextFile::Write(std::string_view text) { Put(text.data(), text.size()); }
+
+void OutputTextFile::WriteChar(uint8_t character) {
+  const char byte = static_cast<char>(character);
+  Put(&byte, 1);
+}
+
+void OutputTextFile::WriteLineEnd() { Put("\r\n", 2); }
+
+void OutputTextFile::Close() {
+  if (!IsOpen()) {
+    Fail(kFileNotOpen, IoPlace::kClose);
+    return;
+  }
+  if (failure_ != 0) {
+    Release();
+    return;
+  }
+  WriteOut(IoPlace::kClose);
+  if (failure_ == 0) {
+    int result;
+    do {
+      result = files_.Sync(fd_);
+    } while (result == -EINTR);
+    // EINVAL: a device or pipe that has nothing to put on a disk.
+    if (result < 0 && result != -EINVAL) Fail(FailureCodeForErrno(-result), IoPlace::kClose);
+  }
+  const int result = files_.Close(fd_);
+  fd_ = -1;
+  // EINTR: the descriptor is released all the same and the data already
+  // synchronised, so there is nothing left to fail.
+  if (result < 0 && result != -EINTR) Fail(FailureCodeForErrno(-result), IoPlace::kClose);
+  used_ = 0;
+}
+
+int OutputTextFile::TakeIoFailure() {
+  const int code = failure_;
+  failure_ = 0;
+  place_ = IoPlace::kNone;
+  return code;
+}
+
+void OutputTextFile::CheckIo(Machine& machine) {
+  if (failure_ == 0) return;
+  const int code = failure_;
+  const std::string report = RuntimeErrorReport(code, place_);
+  TakeIoFailure();
+  machine.console.Write(report);
+  machine.console.WriteLineEnd();
+  machine.frontEnd->StandardOutput(report + "\r\n");
+  machine.frontEnd->Flush();
+  throw ProgramEnd{code};
+}
+
+}  // namespace vrz

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vrz {
+
+// The PC's drives on this machine. A path is a drive letter, ":" and a plain
+// file name ("A:essai.RRR"). Drive X (either case) is the directory named by
+// the environment variable VRZ_DRIVE_X when it is set and not empty, else
+// the current directory. Any other drive character is a drive that does not
+// exist. Only a plain name reaches the file system: no "/", no NUL, not
+// "." or "..", not empty.
+//
+// Returns 0 and the host path, or ENOENT for a drive that does not exist or
+// a name that is not plain (both "path not found" to the program).
+int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath);
+
+}  // namespace vrz

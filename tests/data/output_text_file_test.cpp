@@ -1,0 +1,238 @@
+#include "data/output_text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/data_fixture.h"
+#include "platform/drives.h"
+#include "platform/file_system.h"
+
+namespace vrz {
+namespace {
+
+using Call = FaultyFileSystem::Call;
+
+TEST(FailureCodeTest, MapsEachErrnoToTheProgramsCode) {
+  const struct {
+    int error;
+    int code;
+  } cases[] = {
+      {ENOENT, 3},     {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},
+      {ENFILE, 4},     {EACCES, 5},   {EPERM, 5},        {EISDIR, 5},  {ETXTBSY, 5},
+      {ENOMEM, 8},     {ENOSPC, 101}, {EDQUOT, 101},     {EFBIG, 101}, {EROFS, 150},
+      {ENOMEDIUM, 152}, {ENXIO, 152}, {ENODEV, 152},     {ESTALE, 152}, {EIO, 162},
+      {EINVAL, 162},   {EBADF, 162},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailureCodeForErrno(c.error), c.code) << c.error;
+  for (int error = 1; error < 512; ++error) {
+    const int code = FailureCodeForErrno(error);
+    EXPECT_TRUE(code >= 1 && code <= 255) << error;
+  }
+}
+
+class DrivePathTest : public testing::DriveDirectory {};
+
+TEST_F(DrivePathTest, MapsLettersOfEitherCaseAndRefusesEverythingElse) {
+  setenv("VRZ_DRIVE_B", "/media/cle/", 1);
+  unsetenv("VRZ_DRIVE_A");
+  setenv("VRZ_DRIVE_E", "", 1);
+  const std::string t = directory_.string() + "/";
+  const struct {
+    std::string drivePath;
+    int error;
+    std::string hostPath;
+  } cases[] = {
+      {"T:essai.RRR", 0, t + "essai.RRR"},
+      {"t:essai.XLS", 0, t + "essai.XLS"},
+      {"B:MESURE1.RRR", 0, "/media/cle/MESURE1.RRR"},
+      {"b:x", 0, "/media/cle/x"},
+      {"A:essai.RRR", 0, "essai.RRR"},  // unset: the current directory
+      {"E:essai.RRR", 0, "essai.RRR"},  // empty counts as unset
+      {"1:essai.RRR", ENOENT, ""},
+      {" :essai.RRR", ENOENT, ""},
+      {"\x82:essai.RRR", ENOENT, ""},
+      {"T:", ENOENT, ""},
+      {"T:.", ENOENT, ""},
+      {"T:..", ENOENT, ""},
+      {"T:../etc/passwd", ENOENT, ""},
+      {"T:/etc/passwd", ENOENT, ""},
+      {std::string("T:ess\0ai", 8), ENOENT, ""},
+      {"Tessai.RRR", ENOENT, ""},
+      {"T", ENOENT, ""},
+      {"", ENOENT, ""},
+  };
+  for (const auto& c : cases) {
+    std::string hostPath;
+    EXPECT_EQ(HostPathForDrivePath(c.drivePath, hostPath), c.error) << c.drivePath;
+    if (c.error == 0) {
+      EXPECT_EQ(hostPath, c.hostPath) << c.drivePath;
+    }
+  }
+  unsetenv("VRZ_DRIVE_B");
+  unsetenv("VRZ_DRIVE_E");
+}
+
+class OutputTextFileTest : public testing::DriveDirectory {
+ protected:
+  FaultyFileSystem files;
+  OutputTextFile file{files};
+};
+
+TEST_F(OutputTextFileTest, WritesThroughA128ByteBufferThenSyncsBeforeClosing) {
+  file.Create("T:essai.RRR");
+  ASSERT_TRUE(file.IsOpen());
+  file.Write(std::string(127, 'a'));
+  EXPECT_EQ(files.Count(Call::kWrite), 0);
+  file.WriteChar('b');  // fills the buffer: written at once
+  EXPECT_EQ(files.Count(Call::kWrite), 1);
+  EXPECT_EQ(Contents("essai.RRR").size(), 128u);
+  file.Write(std::string(300, 'c'));  // two more full blocks, 44 bytes left
+  EXPECT_EQ(files.Count(Call::kWrite), 3);
+  file.WriteLineEnd();
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.TakeIoFailure(), 0);
+  EXPECT_EQ(files.calls, (std::vector<Call>{Call::kCreate, Call::kWrite, Call::kWrite,
+                                            Call::kWrite, Call::kWrite, Call::kSync,
+                                            Call::kClose}));
+  EXPECT_EQ(Contents("essai.RRR"),
+            std::string(127, 'a') + "b" + std::string(300, 'c') + "\r\n");
+}
+
+TEST_F(OutputTextFileTest, ReplacesAnExistingFile) {
+  Put("essai.RRR", std::string(5000, 'x'));
+  file.Create("t:essai.RRR");
+  file.Write("neuf");
+  file.Close();
+  EXPECT_EQ(file.TakeIoFailure(), 0);
+  EXPECT_EQ(Contents("essai.RRR"), "neuf");
+}
+
+TEST_F(OutputTextFileTest, ShortWritesAndInterruptionsLoseNothing) {
+  files.LimitWrites(7);
+  files.Fail(Call::kCreate, 1, EINTR);
+  files.Fail(Call::kWrite, 2, EINTR);
+  files.Fail(Call::kSync, 1, EINTR);
+  files.Fail(Call::kClose, 1, EINTR);  // the descriptor is gone all the same
+  file.Create("T:essai.RRR");
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
+  file.Write(text);
+  file.Close();
+  EXPECT_EQ(file.TakeIoFailure(), 0);
+  EXPECT_EQ(Contents("essai.RRR"), text);
+  EXPECT_EQ(files.Count(Call::kCreate), 2);
+  EXPECT_EQ(files.Count(Call::kSync), 2);
+}
+
+struct FaultCase {
+  const char* name;
+  Call call;
+  int nth;
+  int error;
+  int code;
+  IoPlace place;
+};
+
+class OutputTextFileFaultTest : public OutputTextFileTest,
+                                public ::testing::WithParamInterface<FaultCase> {};
+
+// 200 bytes: one full block written while writing, the rest at close.
+TEST_P(OutputTextFileFaultTest, LeavesThePendingFailureAndItsPlace) {
+  const FaultCase& c = GetParam();
+  files.Fail(c.call, c.nth, c.error);
+  file.Create("T:essai.RRR");
+  file.Write(std::string(200, 'z'));
+  file.WriteLineEnd();
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.PendingPlace(), c.place);
+  EXPECT_EQ(file.TakeIoFailure(), c.code);
+  EXPECT_EQ(file.TakeIoFailure(), 0);
+  // Never more than one descriptor, always released.
+  EXPECT_EQ(files.Count(Call::kClose), files.Count(Call::kCreate) - (c.call == Call::kCreate));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OutputTextFileFaultTest,
+    ::testing::Values(
+        FaultCase{"CreateReadOnlyFile", Call::kCreate, 1, EACCES, 5, IoPlace::kCreate},
+        FaultCase{"CreateWriteProtected", Call::kCreate, 1, EROFS, 150, IoPlace::kCreate},
+        FaultCase{"CreateNoMedium", Call::kCreate, 1, ENOMEDIUM, 152, IoPlace::kCreate},
+        FaultCase{"CreateIoError", Call::kCreate, 1, EIO, 162, IoPlace::kCreate},
+        FaultCase{"FullBlockDiskFull", Call::kWrite, 1, ENOSPC, 101, IoPlace::kWrite},
+        FaultCase{"FullBlockNoProgress", Call::kWrite, 1, 0, 101, IoPlace::kWrite},
+        FaultCase{"FullBlockDeviceGone", Call::kWrite, 1, ENODEV, 152, IoPlace::kWrite},
+        FaultCase{"LastBlockQuota", Call::kWrite, 2, EDQUOT, 101, IoPlace::kClose},
+        FaultCase{"LastBlockIoError", Call::kWrite, 2, EIO, 162, IoPlace::kClose},
+        FaultCase{"SyncIoError", Call::kSync, 1, EIO, 162, IoPlace::kClose},
+        FaultCase{"SyncDiskFull", Call::kSync, 1, ENOSPC, 101, IoPlace::kClose},
+        FaultCase{"CloseIoError", Call::kClose, 1, EIO, 162, IoPlace::kClose}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
+  files.Fail(Call::kWrite, 1, ENOSPC);
+  file.Create("T:essai.RRR");
+  file.Write(std::string(128, 'a'));
+  ASSERT_EQ(file.PendingFailure(), 101);
+  file.Write(std::string(500, 'b'));
+  file.WriteChar('c');
+  file.WriteLineEnd();
+  file.Close();
+  EXPECT_EQ(files.Count(Call::kWrite), 1);
+  EXPECT_EQ(files.Count(Call::kSync), 0);
+  EXPECT_EQ(files.Count(Call::kClose), 1);
+  file.Create("T:autre.RRR");
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.TakeIoFailure(), 101);
+}
+
+TEST_F(OutputTextFileTest, MissingDrivesAndDirectoriesArePathNotFound) {
+  setenv("VRZ_DRIVE_Q", (directory_ / "absent").c_str(), 1);
+  for (const char* path : {"Q:essai.RRR", "1:essai.RRR", "T:a/b.RRR"}) {
+    file.Create(path);
+    EXPECT_FALSE(file.IsOpen()) << path;
+    EXPECT_EQ(file.PendingPlace(), IoPlace::kCreate) << path;
+    EXPECT_EQ(file.TakeIoFailure(), 3) << path;
+  }
+  unsetenv("VRZ_DRIVE_Q");
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "absent"));
+}
+
+TEST_F(OutputTextFileTest, AFileNameThatIsADirectoryIsAccessDenied) {
+  std::filesystem::create_directory(PathOf("ESSAI.RRR"));
+  file.Create("T:ESSAI.RRR");
+  EXPECT_EQ(file.TakeIoFailure(), 5);
+}
+
+TEST_F(OutputTextFileTest, WritingWithoutAnOpenFileFails) {
+  file.Write("x");
+  EXPECT_EQ(file.PendingPlace(), IoPlace::kWrite);
+  EXPECT_EQ(file.TakeIoFailure(), 103);
+  file.Close();
+  EXPECT_EQ(file.TakeIoFailure(), 103);
+}
+
+TEST_F(OutputTextFileTest, ARealFullDiskShowsWhenTheBufferFills) {
+  std::filesystem::create_symlink("/dev/full", PathOf("PLEIN.RRR"));
+  file.Create("T:PLEIN.RRR");
+  ASSERT_TRUE(file.IsOpen());
+  file.Write(std::string(127, 'a'));
+  EXPECT_EQ(file.PendingFailure(), 0);
+  file.WriteChar('a');
+  EXPECT_EQ(file.PendingFailure(), 101);
+  EXPECT_EQ(file.PendingPlace(), IoPlace::kWrite);
+}
+
+TEST(RuntimeErrorReportTest, ThreeDigitsAndTheFailingPlace) {
+  EXPECT_EQ(RuntimeErrorReport(3, IoPlace::kCreate), "Runtime error 003 at 0001:0010.");
+  EXPECT_EQ(RuntimeErrorReport(101, IoPlace::kWrite), "Runtime error 101 at 0001:0020.");
+  EXPECT_EQ(RuntimeErrorReport(162, IoPlace::kClose), "Runtime error 162 at 0001:0030.");
+}
+
+}  // namespace
+}  // namespace vrz
