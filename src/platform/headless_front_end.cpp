@@ -27,6 +27,9 @@ void HeadlessFrontEnd::Deliver(const Event& event) {
     case Event::Kind::kBreak:
       keyboard_.RequestBreak();
       break;
+    case Event::Kind::kAction:
+      event.action();
+      break;
   }
 }
 
@@ -51,6 +54,12 @@ void HeadlessFrontEnd::SetShift(uint8_t mask, bool on) {
   Step({Event{Event::Kind::kSetShift, mask, on}});
 }
 void HeadlessFrontEnd::Break() { Step({Event{Event::Kind::kBreak}}); }
+void HeadlessFrontEnd::Idle(int steps) {
+  for (int i = 0; i < steps; ++i) Step({});
+}
+void HeadlessFrontEnd::Do(std::function<void()> action) {
+  Step({Event{Event::Kind::kAction, 0, false, std::move(action)}});
+}
 
 bool HeadlessFrontEnd::DeliverStep(bool keyWait) {
   if (steps_.empty() || (!keyWait && !steps_.front().anyWait)) return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,9 +24,11 @@ struct ScriptExhausted : std::runtime_error {
 class HeadlessFrontEnd : public FrontEnd {
  public:
   struct Event {
-    enum class Kind { kCharacter, kExtended, kInsert, kToggleShift, kSetShift, kBreak } kind;
+    enum class Kind { kCharacter, kExtended, kInsert, kToggleShift, kSetShift, kBreak, kAction };
+    Kind kind;
     uint8_t value = 0;  // character, scan code or shift mask
     bool on = false;    // for kSetShift
+    std::function<void()> action = {};  // for kAction: what the test does then
   };
 
   HeadlessFrontEnd(Video& video, KeyboardData& keyboard);
@@ -39,6 +42,11 @@ class HeadlessFrontEnd : public FrontEnd {
   void ToggleShift(uint8_t mask);
   void SetShift(uint8_t mask, bool on);
   void Break();
+  // A step that delivers nothing: the program's next key wait or test finds
+  // no key (a FlushKeyboard, a reading cycle with no key).
+  void Idle(int steps = 1);
+  // A step in which the test itself acts (makes a directory, say).
+  void Do(std::function<void()> action);
   // Several events in one step: they all arrive together.
   void Step(std::vector<Event> events);
   // The next steps are delivered at any wait, a wait on the serial line or a
