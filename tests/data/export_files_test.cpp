@@ -1,0 +1,227 @@
+#include "data/export_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/data_fixture.h"
+#include "platform/file_system.h"
+#include "platform/program_end.h"
+#include "support/headless_machine.h"
+
+namespace vrz {
+namespace {
+
+using Call = FaultyFileSystem::Call;
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); ++i) {
+    if (hex[i] == ' ' || hex[i] == ',') continue;
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    ++i;
+  }
+  return bytes;
+}
+
+class ExportFilesTest : public testing::DriveDirectory {
+ protected:
+  void SetUp() override {
+    DriveDirectory::SetUp();
+    table[1] = {12.5, 7.02};
+  }
+
+  // Writes one of the files as the save dialogue does; returns the exit
+  // status if the I/O check ended the program, -1 otherwise.
+  template <typename WriteFile>
+  int Save(const std::string& drivePath, WriteFile write, const std::string& comment,
+           int16_t count) {
+    OutputTextFile file(files);
+    file.Create(drivePath);
+    try {
+      file.CheckIo(vm.machine);
+      write(vm.machine, file, comment, table, count);
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+    return -1;
+  }
+
+  testing::HeadlessMachine vm;
+  FaultyFileSystem files;
+  MeasurementTable table;
+};
+
+TEST_F(ExportFilesTest, RegressiFileOfOnePointIsTheseBytes) {
+  ASSERT_EQ(Save("T:essai.RRR", WriteRegressiFile, "essai", 1), -1);
+  const std::string expected =
+      FromHex("45 56 41 52 49 53 54 45 20 52 45 47 52 45 53 53 49 20 32 2E 30 0D 0A,"
+              "50 68 2D 6D 8A 74 72 65 20 54 61 63 75 73 73 65 6C 20 50 48 4D 20 32 31 30 0D 0A,"
+              "56 20 70 48 0D 0A,"
+              "76 6F 6C 75 6D 65 20 64 65 20 72 82 61 63 74 69 66 20 61 6A 6F 75 74 82 0D 0A,"
+              "70 48 20 6D 65 73 75 72 82 0D 0A, 65 73 73 61 69 0D 0A") +
+      " 1.2500000000E+01  7.0200000000E+00\r\n";
+  EXPECT_EQ(expected.size(), 137u);
+  EXPECT_EQ(Contents("essai.RRR"), expected);
+}
+
+TEST_F(ExportFilesTest, SpreadsheetFileOfOnePointIsTheseBytes) {
+  ASSERT_EQ(Save("T:essai.XLS", WriteSpreadsheetFile, "essai", 1), -1);
+  EXPECT_EQ(Contents("essai.XLS"),
+            "essai\r\nV\tpH\r\n 1.2500000000E+01\t 7.0200000000E+00\r\n");
+  EXPECT_EQ(Contents("essai.XLS").size(), 50u);
+}
+
+TEST_F(ExportFilesTest, EmptyTitrationAndEmptyCommentGiveTheHeaderLinesOnly) {
+  ASSERT_EQ(Save("T:VIDE.RRR", WriteRegressiFile, "", 0), -1);
+  ASSERT_EQ(Save("T:VIDE.XLS", WriteSpreadsheetFile, "", 0), -1);
+  const std::string regressi = Contents("VIDE.RRR");
+  EXPECT_EQ(regressi.size(), 95u);
+  EXPECT_EQ(regressi.substr(regressi.size() - 13), "pH mesur\x82\r\n\r\n");
+  EXPECT_EQ(Contents("VIDE.XLS"), "\r\nV\tpH\r\n");
+}
+
+TEST_F(ExportFilesTest, AFullTableWithNegativeValuesKeepsItsLineLengths) {
+  for (int i = 1; i <= MeasurementTable::kCapacity; ++i) table[i] = {0.3 * i, 14 - 0.29 * i};
+  table[7].ph = -3.25;
+  ASSERT_EQ(Save("T:PLEIN.RRR", WriteRegressiFile, "titrage HCl", 100), -1);
+  ASSERT_EQ(Save("T:PLEIN.XLS", WriteSpreadsheetFile, "titrage HCl", 100), -1);
+  const std::string regressi = Contents("PLEIN.RRR");
+  const std::string sheet = Contents("PLEIN.XLS");
+  EXPECT_EQ(regressi.size(), 95u + 11 + 37 * 100);
+  EXPECT_EQ(sheet.size(), 8u + 11 + 37 * 100);
+  EXPECT_NE(regressi.find("\r\n 2.1000000000E+00 -3.2500000000E+00\r\n"), std::string::npos);
+  EXPECT_NE(sheet.find("\r\n 2.1000000000E+00\t-3.2500000000E+00\r\n"), std::string::npos);
+  EXPECT_EQ(sheet.substr(sheet.size() - 37), " 3.0000000000E+01\t-1.5000000000E+01\r\n");
+  EXPECT_EQ(regressi.find('\x1A'), std::string::npos);
+}
+
+TEST_F(ExportFilesTest, AnyCommentOf126Cp437BytesIsWrittenUnchanged) {
+  std::string comment;
+  for (int i = 0; i < 126; ++i) comment += static_cast<char>(32 + (i * 37) % 224);
+  comment[0] = static_cast<char>(0xFF);
+  comment[1] = static_cast<char>(0x80);
+  ASSERT_EQ(Save("T:ACCENT.RRR", WriteRegressiFile, comment, 0), -1);
+  ASSERT_EQ(Save("T:ACCENT.XLS", WriteSpreadsheetFile, comment, 0), -1);
+  EXPECT_EQ(Contents("ACCENT.RRR").substr(93), comment + "\r\n");
+  EXPECT_EQ(Contents("ACCENT.XLS"), comment + "\r\nV\tpH\r\n");
+}
+
+TEST_F(ExportFilesTest, AnExistingFileIsReplaced) {
+  Put("essai.RRR", std::string(4096, 'x'));
+  ASSERT_EQ(Save("T:essai.RRR", WriteRegressiFile, "essai", 1), -1);
+  EXPECT_EQ(Contents("essai.RRR").size(), 137u);
+}
+
+TEST_F(ExportFilesTest, CreationFailuresAreLeftToTheCaller) {
+  setenv("VRZ_DRIVE_Q", (directory_ / "absent").c_str(), 1);
+  const struct {
+    const char* path;
+    int error;  // injected at the creation, 0 for none
+    int code;
+  } cases[] = {
+      {"Q:essai.RRR", 0, 3},           // the drive's directory is missing
+      {"1:essai.RRR", 0, 3},           // no such drive
+      {"T:essai.RRR", EACCES, 5},      // a read-only file of that name
+      {"T:essai.RRR", EROFS, 150},     // write-protected
+      {"T:essai.RRR", ENOMEDIUM, 152}, // no disk in the drive
+  };
+  for (const auto& c : cases) {
+    FaultyFileSystem faulty;
+    if (c.error != 0) faulty.Fail(Call::kCreate, 1, c.error);
+    OutputTextFile file(faulty);
+    file.Create(c.path);
+    EXPECT_EQ(file.TakeIoFailure(), c.code) << c.path;
+    // Taken: the retry of the save dialogue starts clean and succeeds.
+    file.Create(c.path[0] == 'T' ? c.path : "T:essai.RRR");
+    EXPECT_EQ(file.TakeIoFailure(), 0) << c.path;
+    file.Close();
+  }
+  unsetenv("VRZ_DRIVE_Q");
+}
+
+// A real disk full: a file that is a link to /dev/full. The failure shows at
+// the line whose writing filled the 128-byte buffer, or at close.
+TEST_F(ExportFilesTest, ARealDiskFullEndsTheProgramWhereTheBufferRuleSays) {
+  const struct {
+    size_t commentLength;
+    int16_t count;
+    const char* report;  // header: 95 bytes + comment
+  } cases[] = {
+      {5, 0, "Runtime error 101 at 0001:0030."},   // 100 bytes: at close
+      {32, 0, "Runtime error 101 at 0001:0030."},  // 127 bytes: at close
+      {33, 0, "Runtime error 101 at 0001:0020."},  // 128 bytes: at the comment line
+      {5, 1, "Runtime error 101 at 0001:0020."},   // 137 bytes: at the value line
+  };
+  std::filesystem::create_symlink("/dev/full", PathOf("FULL.RRR"));
+  for (const auto& c : cases) {
+    testing::HeadlessMachine fresh;
+    OutputTextFile file(files);
+    file.Create("T:FULL.RRR");
+    ASSERT_EQ(file.PendingFailure(), 0);
+    int status = -1;
+    try {
+      WriteRegressiFile(fresh.machine, file, std::string(c.commentLength, 'c'), table, c.count);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 101) << c.commentLength;
+    EXPECT_EQ(fresh.keys.standardOutput, std::string(c.report) + "\r\n") << c.commentLength;
+    EXPECT_EQ(fresh.TrimmedRow(1), c.report);
+    EXPECT_EQ(fresh.machine.console.CursorRow(), 2);
+  }
+}
+
+TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
+  for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
+  const struct {
+    Call call;
+    int error;
+    int status;
+    const char* report;
+  } cases[] = {
+      {Call::kWrite, EIO, 162, "Runtime error 162 at 0001:0020."},
+      {Call::kWrite, ENODEV, 152, "Runtime error 152 at 0001:0020."},
+      {Call::kSync, EIO, 162, "Runtime error 162 at 0001:0030."},
+      {Call::kClose, EROFS, 150, "Runtime error 150 at 0001:0030."},
+  };
+  for (const auto& c : cases) {
+    testing::HeadlessMachine fresh;
+    FaultyFileSystem faulty;
+    faulty.Fail(c.call, 1, c.error);
+    int status = -1;
+    {
+      OutputTextFile file(faulty);
+      file.Create("T:essai.XLS");
+      try {
+        WriteSpreadsheetFile(fresh.machine, file, "essai", table, 10);
+      } catch (const ProgramEnd& end) {
+        status = end.status;
+      }
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(fresh.keys.standardOutput, std::string(c.report) + "\r\n");
+    EXPECT_EQ(faulty.Count(Call::kClose), 1);  // released as the run ends
+  }
+}
+
+TEST_F(ExportFilesTest, TheRegressiFileStaysWhenTheSpreadsheetFileCannotBeCreated) {
+  ASSERT_EQ(Save("T:essai.RRR", WriteRegressiFile, "essai", 1), -1);
+  files.Fail(Call::kCreate, 2, ENOSPC);
+  EXPECT_EQ(Save("T:essai.XLS", WriteSpreadsheetFile, "essai", 1), 101);
+  EXPECT_EQ(vm.keys.standardOutput, "Runtime error 101 at 0001:0010.\r\n");
+  EXPECT_EQ(Contents("essai.RRR").size(), 137u);
+}
+
+TEST_F(ExportFilesTest, CountsBeyondTheTableStopAtItsEnd) {
+  ASSERT_EQ(Save("T:essai.RRR", WriteRegressiFile, "", 300), -1);
+  ASSERT_EQ(Save("T:moins.RRR", WriteRegressiFile, "", -4), -1);
+  EXPECT_EQ(Contents("essai.RRR").size(), 95u + 37 * 100);
+  EXPECT_EQ(Contents("moins.RRR").size(), 95u);
+}
+
+}  // namespace
+}  // namespace vrz
