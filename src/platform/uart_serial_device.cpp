@@ -130,36 +130,40 @@ std::string SerialDeviceUart::Problem() {
   return state_ == State::kDead ? OpenFailureText(path_, openError_) : std::string();
 }
 
+void SerialDeviceUart::TranslateRegisters(termios& settings, int lineControl, int divisor) {
+  ::cfmakeraw(&settings);
+  settings.c_cflag |= CLOCAL | CREAD;
+  settings.c_cflag &= ~CRTSCTS;
+  settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  if (lineControl >= 0) {
+    settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD);
+    switch (lineControl & 0x03) {
+      case 0: settings.c_cflag |= CS5; break;
+      case 1: settings.c_cflag |= CS6; break;
+      case 2: settings.c_cflag |= CS7; break;
+      default: settings.c_cflag |= CS8; break;
+    }
+    if ((lineControl & 0x04) != 0) settings.c_cflag |= CSTOPB;
+    if ((lineControl & 0x08) != 0) settings.c_cflag |= PARENB;
+    if ((lineControl & 0x18) == 0x08) settings.c_cflag |= PARODD;
+    if ((lineControl & 0x08) != 0) settings.c_iflag |= INPCK;
+  }
+  if (divisor > 0) {
+    const speed_t speed = SpeedFor(uart::kBaseRate / divisor);
+    ::cfsetispeed(&settings, speed);
+    ::cfsetospeed(&settings, speed);
+  }
+}
+
 void SerialDeviceUart::ApplySettings() {
   if (fd_ < 0) return;
   if (formatWritten_ || speedWritten_) {
     termios settings{};
     if (::tcgetattr(fd_, &settings) != 0) return;
-    ::cfmakeraw(&settings);
-    settings.c_cflag |= CLOCAL | CREAD;
-    settings.c_cflag &= ~CRTSCTS;
-    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    if (formatWritten_) {
-      settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD);
-      switch (lcr_ & 0x03) {
-        case 0: settings.c_cflag |= CS5; break;
-        case 1: settings.c_cflag |= CS6; break;
-        case 2: settings.c_cflag |= CS7; break;
-        default: settings.c_cflag |= CS8; break;
-      }
-      if ((lcr_ & 0x04) != 0) settings.c_cflag |= CSTOPB;
-      if ((lcr_ & 0x08) != 0) settings.c_cflag |= PARENB;
-      if ((lcr_ & 0x18) == 0x08) settings.c_cflag |= PARODD;
-      if ((lcr_ & 0x08) != 0) settings.c_iflag |= INPCK;
-    }
-    const int divisor = divisorHigh_ << 8 | divisorLow_;
-    if (speedWritten_ && divisor != 0) {
-      const speed_t speed = SpeedFor(uart::kBaseRate / divisor);
-      ::cfsetispeed(&settings, speed);
-      ::cfsetospeed(&settings, speed);
-    }
+    TranslateRegisters(settings, formatWritten_ ? lcr_ : -1,
+                       speedWritten_ ? (divisorHigh_ << 8 | divisorLow_) : 0);
     if (::tcsetattr(fd_, TCSANOW, &settings) != 0 && GoneError(errno)) {
       LineLost(errno);
       return;
@@ -182,13 +186,15 @@ void SerialDeviceUart::ApplySettings() {
 }
 
 void SerialDeviceUart::Notify(int error) {
-  if (error == notifiedError_) return;
-  notifiedError_ = error;
+  // Told once per change of what the user would read, not once per attempt.
+  std::string text = error == 0 ? std::string() : LostLineText(path_, error);
+  if (text == notified_) return;
+  notified_ = std::move(text);
   if (notice_ == nullptr) return;
   if (error == 0) {
     notice_->Clear();
   } else {
-    notice_->Show(LostLineText(path_, error));
+    notice_->Show(notified_);
   }
 }
 

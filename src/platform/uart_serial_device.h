@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include <termios.h>
+
 #include "platform/uart.h"
 
 namespace vrz {
@@ -44,6 +46,10 @@ class SerialDeviceUart : public UartChannel {
 
   // The French line for a device that cannot be opened, by errno.
   static std::string OpenFailureText(const std::string& path, int error);
+  // The termios settings for a line-control value (-1: format unchanged)
+  // and a divisor (0: speed unchanged), on top of `settings`: raw, no flow
+  // control, receiver on, modem lines ignored.
+  static void TranslateRegisters(termios& settings, int lineControl, int divisor);
   // The French notice for a lost line, by errno (0: the line came back).
   static std::string LostLineText(const std::string& path, int error);
 
@@ -67,7 +73,7 @@ class SerialDeviceUart : public UartChannel {
   State state_ = State::kUnopened;
   int fd_ = -1;
   int openError_ = 0;
-  int notifiedError_ = 0;
+  std::string notified_;
   int64_t nextRetryMs_ = 0;
   uint32_t reconnections_ = 0;
 
