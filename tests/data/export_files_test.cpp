@@ -50,13 +50,18 @@ class ExportFilesTest : public testing::DriveDirectory {
     return -1;
   }
 
+  static constexpr auto kRegressi = [](auto&&... arguments) { WriteRegressiFile(arguments...); };
+  static constexpr auto kSpreadsheet = [](auto&&... arguments) {
+    WriteSpreadsheetFile(arguments...);
+  };
+
   testing::HeadlessMachine vm;
   FaultyFileSystem files;
   MeasurementTable table;
 };
 
 TEST_F(ExportFilesTest, RegressiFileOfOnePointIsTheseBytes) {
-  ASSERT_EQ(Save("T:essai.RRR", WriteRegressiFile, "essai", 1), -1);
+  ASSERT_EQ(Save("T:essai.RRR", kRegressi, "essai", 1), -1);
   const std::string expected =
       FromHex("45 56 41 52 49 53 54 45 20 52 45 47 52 45 53 53 49 20 32 2E 30 0D 0A,"
               "50 68 2D 6D 8A 74 72 65 20 54 61 63 75 73 73 65 6C 20 50 48 4D 20 32 31 30 0D 0A,"
@@ -69,15 +74,15 @@ TEST_F(ExportFilesTest, RegressiFileOfOnePointIsTheseBytes) {
 }
 
 TEST_F(ExportFilesTest, SpreadsheetFileOfOnePointIsTheseBytes) {
-  ASSERT_EQ(Save("T:essai.XLS", WriteSpreadsheetFile, "essai", 1), -1);
+  ASSERT_EQ(Save("T:essai.XLS", kSpreadsheet, "essai", 1), -1);
   EXPECT_EQ(Contents("essai.XLS"),
             "essai\r\nV\tpH\r\n 1.2500000000E+01\t 7.0200000000E+00\r\n");
   EXPECT_EQ(Contents("essai.XLS").size(), 50u);
 }
 
 TEST_F(ExportFilesTest, EmptyTitrationAndEmptyCommentGiveTheHeaderLinesOnly) {
-  ASSERT_EQ(Save("T:VIDE.RRR", WriteRegressiFile, "", 0), -1);
-  ASSERT_EQ(Save("T:VIDE.XLS", WriteSpreadsheetFile, "", 0), -1);
+  ASSERT_EQ(Save("T:VIDE.RRR", kRegressi, "", 0), -1);
+  ASSERT_EQ(Save("T:VIDE.XLS", kSpreadsheet, "", 0), -1);
   const std::string regressi = Contents("VIDE.RRR");
   EXPECT_EQ(regressi.size(), 95u);
   EXPECT_EQ(regressi.substr(regressi.size() - 13), "pH mesur\x82\r\n\r\n");
@@ -87,8 +92,8 @@ TEST_F(ExportFilesTest, EmptyTitrationAndEmptyCommentGiveTheHeaderLinesOnly) {
 TEST_F(ExportFilesTest, AFullTableWithNegativeValuesKeepsItsLineLengths) {
   for (int i = 1; i <= MeasurementTable::kCapacity; ++i) table[i] = {0.3 * i, 14 - 0.29 * i};
   table[7].ph = -3.25;
-  ASSERT_EQ(Save("T:PLEIN.RRR", WriteRegressiFile, "titrage HCl", 100), -1);
-  ASSERT_EQ(Save("T:PLEIN.XLS", WriteSpreadsheetFile, "titrage HCl", 100), -1);
+  ASSERT_EQ(Save("T:PLEIN.RRR", kRegressi, "titrage HCl", 100), -1);
+  ASSERT_EQ(Save("T:PLEIN.XLS", kSpreadsheet, "titrage HCl", 100), -1);
   const std::string regressi = Contents("PLEIN.RRR");
   const std::string sheet = Contents("PLEIN.XLS");
   EXPECT_EQ(regressi.size(), 95u + 11 + 37 * 100);
@@ -104,15 +109,15 @@ TEST_F(ExportFilesTest, AnyCommentOf126Cp437BytesIsWrittenUnchanged) {
   for (int i = 0; i < 126; ++i) comment += static_cast<char>(32 + (i * 37) % 224);
   comment[0] = static_cast<char>(0xFF);
   comment[1] = static_cast<char>(0x80);
-  ASSERT_EQ(Save("T:ACCENT.RRR", WriteRegressiFile, comment, 0), -1);
-  ASSERT_EQ(Save("T:ACCENT.XLS", WriteSpreadsheetFile, comment, 0), -1);
+  ASSERT_EQ(Save("T:ACCENT.RRR", kRegressi, comment, 0), -1);
+  ASSERT_EQ(Save("T:ACCENT.XLS", kSpreadsheet, comment, 0), -1);
   EXPECT_EQ(Contents("ACCENT.RRR").substr(93), comment + "\r\n");
   EXPECT_EQ(Contents("ACCENT.XLS"), comment + "\r\nV\tpH\r\n");
 }
 
 TEST_F(ExportFilesTest, AnExistingFileIsReplaced) {
   Put("essai.RRR", std::string(4096, 'x'));
-  ASSERT_EQ(Save("T:essai.RRR", WriteRegressiFile, "essai", 1), -1);
+  ASSERT_EQ(Save("T:essai.RRR", kRegressi, "essai", 1), -1);
   EXPECT_EQ(Contents("essai.RRR").size(), 137u);
 }
 
@@ -209,16 +214,16 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
 }
 
 TEST_F(ExportFilesTest, TheRegressiFileStaysWhenTheSpreadsheetFileCannotBeCreated) {
-  ASSERT_EQ(Save("T:essai.RRR", WriteRegressiFile, "essai", 1), -1);
+  ASSERT_EQ(Save("T:essai.RRR", kRegressi, "essai", 1), -1);
   files.Fail(Call::kCreate, 2, ENOSPC);
-  EXPECT_EQ(Save("T:essai.XLS", WriteSpreadsheetFile, "essai", 1), 101);
+  EXPECT_EQ(Save("T:essai.XLS", kSpreadsheet, "essai", 1), 101);
   EXPECT_EQ(vm.keys.standardOutput, "Runtime error 101 at 0001:0010.\r\n");
   EXPECT_EQ(Contents("essai.RRR").size(), 137u);
 }
 
 TEST_F(ExportFilesTest, CountsBeyondTheTableStopAtItsEnd) {
-  ASSERT_EQ(Save("T:essai.RRR", WriteRegressiFile, "", 300), -1);
-  ASSERT_EQ(Save("T:moins.RRR", WriteRegressiFile, "", -4), -1);
+  ASSERT_EQ(Save("T:essai.RRR", kRegressi, "", 300), -1);
+  ASSERT_EQ(Save("T:moins.RRR", kRegressi, "", -4), -1);
   EXPECT_EQ(Contents("essai.RRR").size(), 95u + 37 * 100);
   EXPECT_EQ(Contents("moins.RRR").size(), 95u);
 }
