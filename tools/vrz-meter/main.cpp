@@ -43,6 +43,7 @@ void Usage() {
       "  --silent              never answer\n"
       "  --mv                  the meter is in mV mode\n"
       "  --noise X             pH units of noise either side (default 0.01)\n"
+      "  --settle MS           time a reading takes to settle (default 2000)\n"
       "  --volume-file FILE    the volume of base added (ml) is read from FILE,\n"
       "                        again whenever it changes (default: 0 ml)\n"
       "  --link PATH           also make PATH a symbolic link to the device\n",
@@ -68,7 +69,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.meter.millivoltMode = true;
     } else if (arg == "--cycle") {
       options.meter.cycleReadings = true;
-    } else if (arg == "--reply-delay" || arg == "--baud" || arg == "--noise") {
+    } else if (arg == "--reply-delay" || arg == "--baud" || arg == "--noise" ||
+               arg == "--settle") {
       const char* value = next();
       double number = 0;
       if (value == nullptr || !ParseNumber(value, number) || number < 0 || number > 1e6) {
@@ -76,6 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       }
       if (arg == "--reply-delay") options.replyDelayMs = static_cast<int>(number);
       if (arg == "--noise") options.meter.noise = number;
+      if (arg == "--settle") options.meter.settleMs = static_cast<int>(number);
       if (arg == "--baud") {
         options.baud = static_cast<int>(number);
         if (options.baud != 2400 && options.baud != 9600) return false;
