@@ -22,8 +22,7 @@ extern std::string FieldTemplate;
 extern int FieldPos;
 // The characters the open field takes.
 extern CharSet AcceptedChars;
-// Blank to "}" and the five accented letters and the degree sign of
-// chemistry texts: é ç ê è °.
+// Blank to "}", the accented letters é ç ê è and the degree sign °.
 extern const CharSet TextCharSet;
 // The digits and the decimal point.
 extern const CharSet NumberCharSet;
