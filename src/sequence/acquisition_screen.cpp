@@ -1,0 +1,58 @@
+#include "data/number_text.h"
+#include "sequence/program.h"
+
+namespace vrz {
+
+namespace {
+// Who to ask about the program: shown at size 2, so at most 38 characters.
+constexpr const char* kCreditLine = "Lyc\x82" "e Exemple - vrz@example.org";
+}  // namespace
+
+void DrawAcquisitionScreen(Machine& machine, RunState&) {
+  GraphSurface& graph = machine.graph;
+  machine.console.ClearScreen();
+  graph.OpenSurface();
+
+  graph.UseColour(15);
+  graph.DrawLine(20, 0, 20, 280);
+  graph.DrawLine(20, 280, 620, 280);
+  for (int k = 1; k <= 14; ++k) {
+    const auto y = static_cast<int16_t>(280 - 20 * k);
+    graph.DrawLine(20, y, 22, y);
+  }
+  for (int k = 1; k <= 30; ++k) {
+    const auto x = static_cast<int16_t>(20 + 20 * k);
+    graph.DrawLine(x, 280, x, 278);
+  }
+
+  graph.UseColour(11);
+  for (int k = 1; k <= 14; ++k) {
+    graph.DrawText(0, static_cast<int16_t>(280 - 20 * k), FormatInteger(k, 0));
+  }
+  graph.DrawText(30, 2, "pH");
+
+  graph.UseColour(9);
+  const struct {
+    int16_t x;
+    const char* text;
+  } volumeLabels[] = {{5, "0"},    {40, "1"},    {120, "5"},   {220, "10"},
+                      {320, "15"}, {420, "20"},  {520, "25"},  {585, "V(ml)"}};
+  for (const auto& label : volumeLabels) graph.DrawText(label.x, 285, label.text);
+
+  graph.UseColour(12);
+  graph.DrawText(20, 410, "1000 pour finir");
+
+  graph.UseColour(3);
+  graph.UseTextSize(2);
+  graph.DrawText(20, 460, kCreditLine);
+  graph.UseTextSize(1);
+
+  graph.UseColour(13);
+  graph.DrawText(20, 310, "VOLUME VERSE en ml");
+  graph.UseColour(11);
+  graph.DrawText(400, 310, "pH MESURE");
+  graph.UseColour(14);
+  graph.DrawBox(20, 340, 470, 380);
+}
+
+}  // namespace vrz

@@ -1,0 +1,89 @@
+#include <string>
+
+#include "data/number_text.h"
+#include "entry/field_editor.h"
+#include "entry/keyboard_layer.h"
+#include "sequence/program.h"
+#include "serial/meter_dialogue.h"
+#include "serial/port_driver.h"
+
+namespace vrz {
+
+namespace {
+constexpr uint8_t kEsc = 27;
+
+[[noreturn]] void EndWithLinkFailure(Machine& machine) {
+  Console& console = machine.console;
+  console.Write("Probl\x8Ame de liaison pH-m\x8Atre/ordinateur");
+  console.WriteLineEnd();
+  console.Write("     Consulter le fichier LISEZMOI");
+  EndProgram(machine);
+}
+}  // namespace
+
+void RunLinkSetup(Machine& machine, RunState& run) {
+  Console& console = machine.console;
+  console.MoveCursor(6, 10);
+  console.Write("Indiquer le n\xF8 du port s\x82rie sur lequel est branch\x82 le pH-m\x8Atre");
+  console.MoveCursor(6, 11);
+  console.SetTextColour(9);
+  console.Write("1 ou 2 ");
+  console.MoveCursor(14, 11);
+  FlushKeyboard(machine);
+  uint8_t portKey = 0;
+  do {
+    portKey = console.ReadKey();  // each byte of an extended key by itself
+  } while (portKey != '1' && portKey != '2' && portKey != kEsc);
+  console.SetTextColour(15);
+
+  for (;;) {
+    console.MoveCursor(6, 12);
+    console.Write("Indiquer la vitesse de transfert en bauds :");
+    EditField(machine, 'N', "9600", 12, 50, 4, 0);
+    run.BaudRate = static_cast<int16_t>(ParseInteger(FieldText).value);
+    if (run.BaudRate == 2400 || run.BaudRate == 9600) break;
+  }
+  if (portKey == kEsc) EndProgram(machine);
+
+  const std::string portName = portKey == '1' ? "COM1" : "COM2";
+  InitPort(machine, portName, run.BaudRate, 8, 1, 'n');
+  console.MoveCursor(6, 13);
+  console.Write("Le port COM");
+  console.WriteChar(portKey);
+  console.Write(" est initialis\x82 \x85 ");
+  console.Write(FormatInteger(run.BaudRate, 0));
+  console.Write(" bauds ...");
+  ClearReceiver(machine, portName);
+  run.PortName = portName;
+
+  const std::string problem = PortProblem(machine, portName);
+  if (!problem.empty()) {
+    console.WriteLineEnd();
+    console.Write(problem);
+    console.WriteLineEnd();
+    console.SetTextColour(14);
+    EndWithLinkFailure(machine);
+  }
+  Exchange(machine, portName, kIdentifyCommand, kIdentifyTimeoutMs);
+  console.Write(MeterReply);
+  console.WriteLineEnd();
+  const bool identified = MeterReply.find(kMeterIdentity) != std::string::npos;
+  console.SetTextColour(14);
+  if (!identified) EndWithLinkFailure(machine);
+  console.Write("Liaison pH-m\x8Atre/ordinateur valide");
+
+  console.MoveCursor(6, 19);
+  console.SetTextColour(19);
+  console.Write("Etalonner, passer en Mesure pH");
+  console.SetTextColour(14);
+  console.MoveCursor(6, 22);
+  console.Write("puis appuyer sur une touche");
+  console.ReadKey();
+
+  do {
+    Exchange(machine, portName, kModeQueryCommand);
+  } while (MeterReply != kPhModeReply);
+  console.SetTextColour(15);
+}
+
+}  // namespace vrz
