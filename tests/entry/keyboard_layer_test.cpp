@@ -30,6 +30,14 @@ TEST_F(KeyboardLayerTest, FlushKeyboardDropsTypedAheadKeysBothBytesOfExtendedOne
   EXPECT_FALSE(machine.console.KeyPending());
 }
 
+TEST_F(KeyboardLayerTest, FlushKeyboardKeepsKeysTypedAfterIt) {
+  keys.TypeAhead("ab");
+  keys.Idle();  // the flush finds the buffer empty here
+  keys.Type("c");
+  FlushKeyboard(machine);
+  EXPECT_EQ(machine.console.ReadKey(), 'c');
+}
+
 TEST_F(KeyboardLayerTest, FlushKeyboardWithNothingPendingReturnsAtOnce) {
   FlushKeyboard(machine);  // an exhausted script would throw if it waited
   EXPECT_FALSE(machine.keyboard.KeyPending());
