@@ -32,7 +32,7 @@ TEST_F(KeyboardLayerTest, FlushKeyboardDropsTypedAheadKeysBothBytesOfExtendedOne
 
 TEST_F(KeyboardLayerTest, FlushKeyboardKeepsKeysTypedAfterIt) {
   keys.TypeAhead("ab");
-  keys.Idle();  // the flush finds the buffer empty here
+  keys.Idle(3);  // one key test for each key and the one that finds none
   keys.Type("c");
   FlushKeyboard(machine);
   EXPECT_EQ(machine.console.ReadKey(), 'c');
