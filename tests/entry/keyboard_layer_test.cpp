@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "entry_fixture.h"
@@ -88,6 +89,7 @@ struct StatusCase {
   const char* line;  // nullptr: nothing painted
   int insertFlag;    // -1: unchanged
 };
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << "shift state " << int{c.state}; }
 
 class ShowKeyStatusTest : public KeyboardLayerTest,
                           public ::testing::WithParamInterface<StatusCase> {};
