@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -200,6 +201,9 @@ int main(int argc, char** argv) {
 
   std::printf("%s\n", slavePath);
   std::fflush(stdout);
+
+  // Bytes go out at their time on the line: wake as close to it as we can.
+  if (options.baud > 0) ::prctl(PR_SET_TIMERSLACK, 1UL);
 
   vrz::MeterModel meter(options.meter);
   VolumeFile volume(options.volumeFile);
