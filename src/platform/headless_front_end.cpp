@@ -4,8 +4,7 @@
 
 namespace vrz {
 
-HeadlessFrontEnd::HeadlessFrontEnd(Video& video, KeyboardData& keyboard)
-    : video_(video), keyboard_(keyboard) {}
+HeadlessFrontEnd::HeadlessFrontEnd(Video&, KeyboardData& keyboard) : keyboard_(keyboard) {}
 
 void HeadlessFrontEnd::Deliver(const Event& event) {
   switch (event.kind) {

@@ -81,7 +81,6 @@ class HeadlessFrontEnd : public FrontEnd {
   void Deliver(const Event& event);
   bool DeliverStep(bool keyWait);
 
-  Video& video_;
   KeyboardData& keyboard_;
   std::deque<QueuedStep> steps_;
   bool anyWait_ = false;
