@@ -34,20 +34,21 @@ struct Options {
 };
 
 void Usage() {
+  // The terminal's own encoding: this tool talks to a Linux terminal.
   std::fputs(
-      "usage: vrz-meter [options]\n"
-      "  --verbose             print every byte received, in hex\n"
-      "  --reply-delay MS      the meter thinks MS milliseconds before answering\n"
-      "  --baud 2400|9600      bytes take the time of the line (10 bits each)\n"
-      "  --readings A,B,...    fixed readings instead of the curve (the last is held)\n"
-      "  --cycle               start the list of readings again after the last\n"
-      "  --silent              never answer\n"
-      "  --mv                  the meter is in mV mode\n"
-      "  --noise X             pH units of noise either side (default 0.01)\n"
-      "  --settle MS           time a reading takes to settle (default 2000)\n"
-      "  --volume-file FILE    the volume of base added (ml) is read from FILE,\n"
-      "                        again whenever it changes (default: 0 ml)\n"
-      "  --link PATH           also make PATH a symbolic link to the device\n",
+      "usage : vrz-meter [options]\n"
+      "  --verbose             affiche en hexad\u00e9cimal chaque octet re\u00e7u\n"
+      "  --reply-delay MS      le pH-m\u00e8tre r\u00e9fl\u00e9chit MS millisecondes avant de r\u00e9pondre\n"
+      "  --baud 2400|9600      chaque octet prend son temps sur la ligne (10 bits)\n"
+      "  --readings A,B,...    mesures fixes au lieu de la courbe (la derni\u00e8re est gard\u00e9e)\n"
+      "  --cycle               reprend la liste des mesures apr\u00e8s la derni\u00e8re\n"
+      "  --silent              ne r\u00e9pond jamais\n"
+      "  --mv                  le pH-m\u00e8tre est en mesure mV\n"
+      "  --noise X             bruit en unit\u00e9s pH de part et d'autre (0.01)\n"
+      "  --settle MS           temps de stabilisation d'une mesure (2000)\n"
+      "  --volume-file FICHIER volume de base vers\u00e9 (ml) lu dans FICHIER,\n"
+      "                        relu \u00e0 chaque changement (sinon 0 ml)\n"
+      "  --link CHEMIN         cr\u00e9e aussi le lien symbolique CHEMIN vers le port\n",
       stderr);
 }
 
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
 
   auto printHeard = [&] {
     if (heard.empty()) return;
-    std::printf("re\xc3\xa7u :");
+    std::printf("re\u00e7u :");
     for (unsigned char c : heard) std::printf(" %02X", c);
     std::printf("\n");
     std::fflush(stdout);
