@@ -230,3 +230,27 @@ TEST_F(ExportFilesTest, CountsBeyondTheTableStopAtItsEnd) {
 
 }  // namespace
 }  // namespace vrz
+
+namespace vrz {
+namespace {
+
+TEST_F(ExportFilesTest, LeftPendingAFailureClosesTheFileForTheCallerToWriteAgain) {
+  for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
+  files.Fail(Call::kWrite, 1, ENOSPC);
+  OutputTextFile file(files);
+  file.Create("T:essai.RRR");
+  WriteRegressiFile(vm.machine, file, "essai", table, 10, OnWriteFailure::kLeavePending);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(files.Count(Call::kWrite), 1);
+  EXPECT_EQ(files.Count(Call::kSync), 0);
+  EXPECT_EQ(file.TakeIoFailure(), 101);
+  EXPECT_EQ(vm.keys.standardOutput, "");
+
+  file.Create("T:essai.RRR");
+  WriteRegressiFile(vm.machine, file, "essai", table, 10, OnWriteFailure::kLeavePending);
+  EXPECT_EQ(file.TakeIoFailure(), 0);
+  EXPECT_EQ(Contents("essai.RRR").size(), 95u + 5 + 37 * 10);
+}
+
+}  // namespace
+}  // namespace vrz
