@@ -231,6 +231,7 @@ struct Ending {
   const char* name;
   int signal;  // 0: Ctrl+C typed
 };
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
 class TerminalEnding : public ::testing::TestWithParam<Ending> {};
 
