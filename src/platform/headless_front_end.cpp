@@ -67,7 +67,11 @@ bool HeadlessFrontEnd::DeliverStep(bool keyWait) {
   return true;
 }
 
-void HeadlessFrontEnd::PollInput() { DeliverStep(true); }
+void HeadlessFrontEnd::PollInput() {
+  constexpr int kPollsAfterScript = 10000;
+  if (DeliverStep(true)) return;
+  if (steps_.empty() && ++pollsAfterScript_ > kPollsAfterScript) throw ScriptExhausted();
+}
 
 int HeadlessFrontEnd::Wait(std::span<pollfd> fds, int timeoutMs) {
   const bool keyWait = fds.empty() && timeoutMs < 0;

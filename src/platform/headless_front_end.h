@@ -12,7 +12,8 @@
 
 namespace vrz {
 
-// The program waited for a key with nothing left in the script.
+// The program waited for a key with nothing left in the script (or kept
+// testing for one long after it ran out).
 struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("scripted keyboard exhausted") {}
 };
@@ -84,6 +85,9 @@ class HeadlessFrontEnd : public FrontEnd {
   KeyboardData& keyboard_;
   std::deque<QueuedStep> steps_;
   bool anyWait_ = false;
+  // Key tests made since the script ran out: a program that only ever tests
+  // for a key (the reading loop) would otherwise go on for ever.
+  int pollsAfterScript_ = 0;
 };
 
 }  // namespace vrz

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/headless_front_end.h"
+#include "platform/machine.h"
+#include "platform/meter_model.h"
+#include "platform/simulated_meter.h"
+#include "platform/uart.h"
+#include "sequence/program.h"
+
+namespace vrz::testing {
+
+// Runs the whole program on keys made from arbitrary bytes: characters,
+// extended keys, Ins, lock and held-key changes and idle steps, with the
+// simulated meter on both ports. Returns the exit status, or -1 when the
+// program was still waiting for a key at the end of the script.
+inline int RunOnRandomKeys(const uint8_t* data, size_t size, const std::string& argument = "") {
+  Machine machine([](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
+    return std::make_unique<HeadlessFrontEnd>(video, keyboard);
+  });
+  auto& keys = static_cast<HeadlessFrontEnd&>(*machine.frontEnd);
+  auto ports = std::make_unique<PcSerialPorts>(*machine.frontEnd, machine.console);
+  MeterSettings settings;
+  settings.settleMs = 0;
+  auto meter = std::make_shared<MeterModel>(settings);
+  for (uint16_t base : {uart::kCom1Base, uart::kCom2Base}) {
+    ports->Attach(base, std::make_unique<SimulatedMeterUart>(meter, *machine.frontEnd,
+                                                             machine.console, 1));
+  }
+  machine.uart = std::move(ports);
+  machine.files = std::make_unique<PosixFileSystem>();
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t kind = data[i];
+    const uint8_t value = i + 1 < size ? data[i + 1] : 13;
+    switch (kind % 16) {
+      case 0:
+        keys.TypeExtended(value);
+        ++i;
+        break;
+      case 1:
+        keys.TypeInsert();
+        break;
+      case 2:
+        keys.ToggleShift(value);
+        ++i;
+        break;
+      case 3:
+        keys.Idle();
+        break;
+      case 4:
+        keys.Type("\r");
+        break;
+      default:
+        keys.Type(std::string(1, static_cast<char>(value)));
+        ++i;
+    }
+  }
+  try {
+    return RunProgram(machine, argument.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{argument});
+  } catch (const ScriptExhausted&) {
+    return -1;
+  }
+}
+
+}  // namespace vrz::testing
