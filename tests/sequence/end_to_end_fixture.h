@@ -1,0 +1,804 @@
+#pragma once
+// The real vrz program on a pseudo-terminal of its own, talking to the real
+// vrz-meter on another one. What vrz writes is played into a small terminal
+// model (cursor moves, erases, SGR colours, UTF-8 text), so that a test can
+// read the 80 x 25 screen back as CP437 bytes and PC attributes.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/cp437.h"
+
+extern char** environ;
+
+namespace vrz::e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline std::string BinaryPath(const std::string& name) {
+  const char* dir = std::getenv("VRZ_BINARY_DIR");
+  return std::string(dir != nullptr ? dir : VRZ_BINARY_DIR) + "/" + name;
+}
+
+// ---- Terminal model ---------------------------------------------------------
+
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t attribute = 0x07;
+};
+
+// A terminal as vrz's terminal front end drives it, one row taller than the
+// PC's screen so that the shell's row after the end does not scroll it away.
+// Colours are kept as the PC attribute byte they stand for (colour,
+// background << 4, blink).
+class TerminalModel {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 26;
+
+  TerminalModel() {
+    for (int i = 0; i < 256; ++i) {
+      const char32_t point = kCp437ToUnicode[static_cast<size_t>(i)];
+      if (i == 0 && point == 0x20) continue;  // the blank is byte 0x20
+      fromUnicode_[point] = static_cast<uint8_t>(i);
+    }
+  }
+
+  void Feed(std::string_view bytes) {
+    for (char c : bytes) FeedByte(static_cast<uint8_t>(c));
+  }
+
+  const Cell& At(int column, int row) const {
+    return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
+  }
+  // `length` bytes of row `row` from `column` (1-based).
+  std::string Text(int row, int column, size_t length) const {
+    std::string text;
+    for (int c = column; c < column + static_cast<int>(length) && c <= kColumns; ++c) {
+      text.push_back(static_cast<char>(At(c, row).character));
+    }
+    return text;
+  }
+  std::string Row(int row) const { return Text(row, 1, kColumns); }
+  std::string TrimmedRow(int row) const {
+    std::string text = Row(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  // True when every cell of `text` at (row, column) holds it in `attribute`.
+  bool Shows(int row, int column, std::string_view text, int attribute = -1) const {
+    if (Text(row, column, text.size()) != text) return false;
+    if (attribute < 0) return true;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (At(column + static_cast<int>(i), row).attribute != attribute) return false;
+    }
+    return true;
+  }
+  std::string Dump() const {
+    std::string out;
+    for (int row = 1; row <= kRows; ++row) {
+      out += std::to_string(row) + (row < 10 ? " |" : "|") + TrimmedRow(row) + "\n";
+    }
+    return out;
+  }
+
+  int cursorColumn() const { return column_; }
+  int cursorRow() const { return row_; }
+  bool cursorVisible() const { return cursorVisible_; }
+  // The colours in force are the terminal's defaults (SGR 0 or never set).
+  bool defaultColours() const { return defaultColours_; }
+
+ private:
+  uint8_t Attribute() const {
+    return static_cast<uint8_t>(foreground_ | (background_ << 4) | (blink_ ? 0x80 : 0));
+  }
+  void Scroll() {
+    for (int row = 1; row < kRows; ++row) {
+      for (int c = 1; c <= kColumns; ++c) Ref(c, row) = At(c, row + 1);
+    }
+    for (int c = 1; c <= kColumns; ++c) Ref(c, kRows) = Cell{' ', Attribute()};
+  }
+  Cell& Ref(int column, int row) {
+    return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
+  }
+  void LineFeed() {
+    if (row_ < kRows) {
+      ++row_;
+    } else {
+      Scroll();
+    }
+  }
+  void Put(uint8_t character) {
+    if (pendingWrap_) {
+      pendingWrap_ = false;
+      column_ = 1;
+      LineFeed();
+    }
+    Ref(column_, row_) = Cell{character, Attribute()};
+    if (column_ < kColumns) {
+      ++column_;
+    } else {
+      pendingWrap_ = true;
+    }
+  }
+  void PutCodePoint(char32_t point) {
+    const auto found = fromUnicode_.find(point);
+    Put(found != fromUnicode_.end() ? found->second : static_cast<uint8_t>('?'));
+  }
+
+  static int PcColour(int ansi) {
+    static constexpr std::array<int, 8> kPc = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kPc[static_cast<size_t>(ansi)];
+  }
+  void Sgr(const std::vector<int>& parameters) {
+    for (int p : parameters.empty() ? std::vector<int>{0} : parameters) {
+      if (p == 0) {
+        foreground_ = 7;
+        background_ = 0;
+        blink_ = false;
+        defaultColours_ = true;
+        continue;
+      }
+      defaultColours_ = false;
+      if (p == 5) blink_ = true;
+      if (p == 25) blink_ = false;
+      if (p >= 30 && p <= 37) foreground_ = PcColour(p - 30);
+      if (p == 39) foreground_ = 7;
+      if (p >= 90 && p <= 97) foreground_ = PcColour(p - 90) + 8;
+      if (p >= 40 && p <= 47) background_ = PcColour(p - 40);
+      if (p == 49) background_ = 0;
+    }
+  }
+  void Csi(char final) {
+    std::vector<int> parameters;
+    bool isPrivate = false;
+    std::string text = csi_;
+    if (!text.empty() && text[0] == '?') {
+      isPrivate = true;
+      text.erase(0, 1);
+    }
+    if (!text.empty()) {
+      size_t start = 0;
+      for (;;) {
+        const size_t semicolon = text.find(';', start);
+        const std::string part = text.substr(start, semicolon - start);
+        parameters.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+        if (semicolon == std::string::npos) break;
+        start = semicolon + 1;
+      }
+    }
+    auto parameter = [&](size_t i, int fallback) {
+      return i < parameters.size() && parameters[i] > 0 ? parameters[i] : fallback;
+    };
+    if (isPrivate) {
+      if (final == 'h' && parameter(0, 0) == 25) cursorVisible_ = true;
+      if (final == 'l' && parameter(0, 0) == 25) cursorVisible_ = false;
+      return;
+    }
+    switch (final) {
+      case 'H':
+      case 'f':
+        row_ = std::min(parameter(0, 1), kRows);
+        column_ = std::min(parameter(1, 1), kColumns);
+        pendingWrap_ = false;
+        break;
+      case 'K':
+        for (int c = column_; c <= kColumns; ++c) Ref(c, row_) = Cell{' ', Attribute()};
+        break;
+      case 'J':
+        if (parameter(0, 0) == 2) {
+          for (Cell& cell : cells_) cell = Cell{' ', Attribute()};
+        }
+        break;
+      case 'm':
+        Sgr(parameters);
+        break;
+      default:
+        break;
+    }
+  }
+  void FeedByte(uint8_t byte) {
+    switch (state_) {
+      case State::kEscape:
+        if (byte == '[') {
+          state_ = State::kCsi;
+          csi_.clear();
+        } else {
+          state_ = State::kNormal;
+        }
+        return;
+      case State::kCsi:
+        if (byte >= 0x40 && byte <= 0x7E) {
+          state_ = State::kNormal;
+          Csi(static_cast<char>(byte));
+        } else {
+          csi_.push_back(static_cast<char>(byte));
+        }
+        return;
+      case State::kNormal:
+        break;
+    }
+    if (utf8Left_ > 0) {
+      if ((byte & 0xC0) == 0x80) {
+        point_ = (point_ << 6) | (byte & 0x3F);
+        if (--utf8Left_ == 0) PutCodePoint(point_);
+        return;
+      }
+      utf8Left_ = 0;
+      Put('?');
+    }
+    if (byte >= 0xC0) {
+      utf8Left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+      point_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
+      return;
+    }
+    switch (byte) {
+      case 0x1B:
+        state_ = State::kEscape;
+        return;
+      case '\r':
+        column_ = 1;
+        pendingWrap_ = false;
+        return;
+      case '\n':
+        pendingWrap_ = false;
+        LineFeed();
+        return;
+      case '\b':
+        if (column_ > 1) --column_;
+        pendingWrap_ = false;
+        return;
+      default:
+        break;
+    }
+    if (byte >= 0x20 && byte < 0x80) Put(byte);
+  }
+
+  enum class State { kNormal, kEscape, kCsi };
+  std::array<Cell, kColumns * kRows> cells_{};
+  std::map<char32_t, uint8_t> fromUnicode_;
+  State state_ = State::kNormal;
+  std::string csi_;
+  int utf8Left_ = 0;
+  char32_t point_ = 0;
+  int column_ = 1;
+  int row_ = 1;
+  bool pendingWrap_ = false;
+  int foreground_ = 7;
+  int background_ = 0;
+  bool blink_ = false;
+  bool cursorVisible_ = true;
+  bool defaultColours_ = true;
+};
+
+// ---- Processes --------------------------------------------------------------
+
+// Runs `read(fd)` on its own thread, handing each chunk to `sink`, until the
+// fd ends or Stop(); a pipe wakes the thread so that nothing ever spins.
+class Reader {
+ public:
+  Reader(int fd, std::function<void(std::string_view)> sink) : fd_(fd), sink_(std::move(sink)) {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Reader() { Stop(); }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+    thread_.join();
+    for (int fd : wake_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      char buffer[8192];
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;  // the other end is gone (EIO on a pty)
+      sink_(std::string_view(buffer, static_cast<size_t>(got)));
+    }
+  }
+  int fd_;
+  std::function<void(std::string_view)> sink_;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// Waits for a child's end through a pidfd: the wait status, or nullopt when
+// `timeoutMs` ran out.
+inline std::optional<int> WaitForChild(pid_t pid, int timeoutMs) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd watch{pidfd, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, timeoutMs);
+    ::close(pidfd);
+    if (ready <= 0) return std::nullopt;
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, pidfd >= 0 ? 0 : WNOHANG) != pid) return std::nullopt;
+  return status;
+}
+
+inline std::string Hex(std::string_view bytes) {
+  std::string text;
+  char part[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(part, sizeof part, " %02X", c);
+    text += part;
+  }
+  return text;
+}
+
+// tools/vrz-meter with --verbose: each command it hears is one line of hex.
+class Meter {
+ public:
+  explicit Meter(std::vector<std::string> options) {
+    const std::string tool = BinaryPath("vrz-meter");
+    std::vector<std::string> arguments = {tool, "--verbose"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::execv(tool.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    output_ = out[0];
+    reader_.emplace(output_, [this](std::string_view bytes) { Heard(bytes); });
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return !lines_.empty(); });
+    if (!lines_.empty()) path_ = lines_.front();
+  }
+  ~Meter() { Stop(); }
+  Meter(const Meter&) = delete;
+  Meter& operator=(const Meter&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // How many times the meter has heard `command` (its CR included).
+  int Count(std::string_view command) {
+    std::lock_guard lock(mutex_);
+    return CountLocked(Hex(command));
+  }
+  // Waits until `command` has been heard more than `count` times.
+  bool WaitHeardMoreThan(std::string_view command, int count, int timeoutMs = 10000) {
+    const std::string hex = Hex(command);
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return CountLocked(hex) > count; });
+  }
+  // Waits until `command` has not been heard for `quietMs` (false if it kept
+  // coming for `timeoutMs`).
+  bool WaitQuiet(std::string_view command, int quietMs, int timeoutMs = 10000) {
+    const std::string hex = Hex(command);
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      const int seen = CountLocked(hex);
+      if (!changed_.wait_for(lock, std::chrono::milliseconds(quietMs),
+                             [&] { return CountLocked(hex) != seen; })) {
+        return true;
+      }
+      if (Clock::now() >= end) return false;
+    }
+  }
+  // Everything printed after the device path.
+  std::string Heard() {
+    std::lock_guard lock(mutex_);
+    std::string all;
+    for (size_t i = 1; i < lines_.size(); ++i) all += lines_[i] + "\n";
+    return all + partial_;
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      WaitForChild(pid_, 10000);
+      pid_ = -1;
+    }
+    if (reader_) reader_->Stop();
+    if (output_ >= 0) ::close(output_);
+    output_ = -1;
+  }
+
+ private:
+  int CountLocked(const std::string& hex) const {
+    int count = 0;
+    for (size_t i = 1; i < lines_.size(); ++i) {
+      const size_t colon = lines_[i].find(':');
+      if (colon != std::string::npos && lines_[i].substr(colon + 1) == hex) ++count;
+    }
+    return count;
+  }
+  void Heard(std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    for (char c : bytes) {
+      if (c == '\n') {
+        lines_.push_back(partial_);
+        partial_.clear();
+      } else {
+        partial_.push_back(c);
+      }
+    }
+    changed_.notify_all();
+  }
+
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+  std::string partial_;
+  std::optional<Reader> reader_;
+};
+
+// vrz on the slave side of a new 80 x 26 pty as its controlling terminal; the
+// test types into the master and keeps a slave open to read the modes.
+class Program {
+ public:
+  Program(std::vector<std::string> arguments, const std::map<std::string, std::string>& set,
+          const std::vector<std::string>& unset) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0) return;
+    slaveName_ = name;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = TerminalModel::kRows;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+    ::tcgetattr(slave_, &before_);
+
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view text = *entry;
+      const size_t equals = text.find('=');
+      if (equals == std::string_view::npos) continue;
+      environment[std::string(text.substr(0, equals))] = std::string(text.substr(equals + 1));
+    }
+    for (const std::string& name : unset) environment.erase(name);
+    for (const auto& [name, value] : set) environment[name] = value;
+    environment["TERM"] = "xterm-256color";
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : envText) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    const std::string path = BinaryPath("vrz");
+    std::vector<std::string> argText = {path};
+    argText.insert(argText.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argText) argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      const int fd = ::open(slaveName_.c_str(), O_RDWR);
+      ::ioctl(fd, TIOCSCTTY, 0);
+      ::dup2(fd, 0);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::execve(path.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    reader_.emplace(master_, [this](std::string_view bytes) {
+      std::lock_guard lock(mutex_);
+      output_.append(bytes);
+      screen_.Feed(bytes);
+      changed_.notify_all();
+    });
+  }
+  ~Program() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      WaitForChild(pid_, 10000);
+    }
+    if (reader_) reader_->Stop();
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  void Type(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t put = ::write(master_, bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;
+      bytes.remove_prefix(static_cast<size_t>(put));
+    }
+  }
+  // Bytes typed but not yet read by the program.
+  int Unread() const {
+    int count = 0;
+    ::ioctl(slave_, TIOCINQ, &count);
+    return count;
+  }
+
+  // Waits until the screen satisfies `test`; false after `timeoutMs`.
+  bool WaitForScreen(const std::function<bool(const TerminalModel&)>& test,
+                     int timeoutMs = 10000) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return test(screen_); });
+  }
+  bool WaitForText(int row, int column, std::string_view text, int timeoutMs = 10000) {
+    return WaitForScreen([&](const TerminalModel& s) { return s.Shows(row, column, text); },
+                         timeoutMs);
+  }
+  // A copy of the screen as it is now.
+  TerminalModel Screen() {
+    std::lock_guard lock(mutex_);
+    return screen_;
+  }
+  std::string Output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+
+  // The exit status once the program has ended (-1 when it was killed by a
+  // signal, -2 when it did not end within `timeoutMs`); its last output is
+  // read first.
+  int WaitForEnd(int timeoutMs = 15000) {
+    if (!status_) {
+      const std::optional<int> status = WaitForChild(pid_, timeoutMs);
+      if (!status) return -2;
+      status_ = status;
+      // The slave stays open here, so the end of its output is no EOF: read
+      // until the ending bytes stop coming.
+      std::unique_lock lock(mutex_);
+      size_t size = output_.size();
+      while (changed_.wait_for(lock, std::chrono::milliseconds(100),
+                               [&] { return output_.size() != size; })) {
+        size = output_.size();
+      }
+    }
+    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  }
+  bool Running() {
+    if (status_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+      return false;
+    }
+    return true;
+  }
+
+  termios Modes() const {
+    termios modes{};
+    ::tcgetattr(slave_, &modes);
+    return modes;
+  }
+  const termios& ModesBefore() const { return before_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slaveName_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  termios before_{};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  TerminalModel screen_;
+  std::string output_;
+  std::optional<Reader> reader_;
+};
+
+inline bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Whether DISPLAY names an X server that accepts a connection (":N" through
+// its local socket, "host:N" through TCP).
+inline bool DisplayReachable() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return false;
+  const std::string text = display;
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  const int number = std::atoi(text.substr(colon + 1).c_str());
+  const std::string host = text.substr(0, colon);
+  int fd = -1;
+  bool connected = false;
+  if (host.empty() || host == "unix") {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
+    connected = fd >= 0 &&
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  } else {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+    connected = fd >= 0 &&
+                ::inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(),
+                            &address.sin_addr) == 1 &&
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  if (fd >= 0) ::close(fd);
+  return connected;
+}
+
+// ---- The fixture --------------------------------------------------------------
+
+inline constexpr std::string_view kIdentify = "?TY\r";
+inline constexpr std::string_view kModeQuery = "?ST\r";
+inline constexpr std::string_view kRead = "?RD pH\r";
+
+inline const std::string kRegressiHeader =
+    "EVARISTE REGRESSI 2.0\r\nPh-m\x8Atre Tacussel PHM 210\r\nV pH\r\n"
+    "volume de r\x82" "actif ajout\x82\r\npH mesur\x82\r\n";
+
+inline const std::string kPortPrompt =
+    "Indiquer le n\xF8 du port s\x82rie sur lequel est branch\x82 le pH-m\x8Atre";
+inline const std::string kRatePrompt = "Indiquer la vitesse de transfert en bauds :";
+inline const std::string kDrivePrompt = "Entrez le nom de l'unit\x82 de disque (A, B, ou C) :";
+inline const std::string kNamePrompt = "Entrez le nom du fichier (8 car. max.) : ";
+inline const std::string kCommentPrompt = "Entrez un commentaire : ";
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vrz-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    drive = dir;
+  }
+  void TearDown() override {
+    program.reset();
+    meter.reset();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+
+  // The meter with fixed readings, unless `options` says otherwise.
+  void StartMeter(std::vector<std::string> options = {"--readings", "7.02", "--reply-delay", "2"}) {
+    meter = std::make_unique<Meter>(std::move(options));
+    ASSERT_EQ(meter->path().rfind("/dev/pts/", 0), 0u) << meter->path();
+  }
+  // vrz with the meter as COM1 (or COM2), drives A and C on the temporary
+  // directory (A on `drive`).
+  void StartProgram(std::vector<std::string> arguments = {}, bool meterOnCom2 = false,
+                    bool withDisplay = true) {
+    std::map<std::string, std::string> set = {
+        {"VRZ_DISPLAY", "terminal"},
+        {"VRZ_COM1", meterOnCom2 ? "sim" : meter->path()},
+        {"VRZ_COM2", meterOnCom2 ? meter->path() : "sim"},
+        {"VRZ_DRIVE_A", drive},
+        {"VRZ_DRIVE_C", dir},
+    };
+    std::vector<std::string> unset;
+    if (!withDisplay) unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    program = std::make_unique<Program>(std::move(arguments), set, unset);
+  }
+
+  // Types `keys` and waits for `wait` (given a time-out) to see their effect.
+  // They are typed again, a few times at most, when the program has read
+  // them without that effect, as happens when they landed in one of its
+  // keyboard flushes.
+  bool TypeUntil(const std::string& keys, const std::function<bool(int)>& wait,
+                 int retryMs = 1500) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (attempt == 0 || program->Unread() == 0) program->Type(keys);
+      if (wait(retryMs)) return true;
+    }
+    return false;
+  }
+  bool TypeUntilScreen(const std::string& keys,
+                       const std::function<bool(const TerminalModel&)>& test) {
+    return TypeUntil(keys, [&](int timeoutMs) { return program->WaitForScreen(test, timeoutMs); });
+  }
+
+  // The port key, at the prompt (after its keyboard flush).
+  void ChoosePort(char key) {
+    ASSERT_TRUE(program->WaitForText(11, 6, "1 ou 2 ")) << program->Screen().Dump();
+    ASSERT_TRUE(TypeUntilScreen(std::string(1, key), [](const TerminalModel& s) {
+      return s.Shows(12, 6, kRatePrompt);
+    })) << program->Screen().Dump();
+  }
+  // Port and rate, then the calibration key: the meter is in pH mode after.
+  void LinkUp(char port = '1', const std::string& rate = "\r") {
+    ChoosePort(port);
+    program->Type(rate);
+    ASSERT_TRUE(program->WaitForText(22, 6, "puis appuyer sur une touche"))
+        << program->Screen().Dump();
+    program->Type(" ");
+  }
+  // One point: the volume, a reading, Enter; back at the volume entry after.
+  void Point(const std::string& volume) {
+    const int before = meter->Count(kRead);
+    ASSERT_TRUE(TypeUntil(volume + "\r", [&](int timeoutMs) {
+      return meter->WaitHeardMoreThan(kRead, before, timeoutMs);
+    })) << "no reading for " << volume;
+    program->Type("\r");
+    // Readings stop once the Enter has been taken and the keyboard flushed.
+    ASSERT_TRUE(meter->WaitQuiet(kRead, 30)) << "readings go on after Enter";
+  }
+  void EndAcquisition(const std::string& count) {
+    program->Type("1000\r");
+    ASSERT_TRUE(program->WaitForText(3, 1, count + " enregistrements")) << program->Screen().Dump();
+  }
+  // The save dialogue's keys, from its drive prompt (after its flush).
+  void Save(const std::string& drive = "\r", const std::string& name = "essai\r",
+            const std::string& comment = "essai\r") {
+    ASSERT_TRUE(program->WaitForText(5, 5, kDrivePrompt)) << program->Screen().Dump();
+    program->Type(drive + name + comment);
+  }
+
+  std::string File(const std::string& name) const {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& name) const {
+    std::error_code ignored;
+    return fs::symlink_status(dir + "/" + name, ignored).type() != fs::file_type::not_found;
+  }
+
+  std::string dir;
+  std::string drive;
+  std::unique_ptr<Meter> meter;
+  std::unique_ptr<Program> program;
+};
+
+// The tests that reach the graph screen need an X server for its window.
+class EndToEndGraphTest : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    if (!DisplayReachable()) GTEST_SKIP() << "no X server on DISPLAY for the graph window";
+    EndToEndTest::SetUp();
+  }
+};
+
+}  // namespace vrz::e2e
