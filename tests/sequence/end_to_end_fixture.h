@@ -434,9 +434,14 @@ class Meter {
     for (size_t i = 1; i < lines_.size(); ++i) all += lines_[i] + "\n";
     return all + partial_;
   }
+  // Stops the process where it is: it hears and answers nothing until Stop.
+  void Pause() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
   void Stop() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
+      ::kill(pid_, SIGCONT);
       WaitForChild(pid_, 10000);
       pid_ = -1;
     }
@@ -560,6 +565,17 @@ class Program {
     int count = 0;
     ::ioctl(slave_, TIOCINQ, &count);
     return count;
+  }
+
+  // Waits until the program has read everything typed. Nothing tells when,
+  // so this looks every 2 ms.
+  bool WaitAllRead(int timeoutMs = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Unread() != 0) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
   }
 
   // Waits until the screen satisfies `test`; false after `timeoutMs`.

@@ -1,0 +1,310 @@
+// Whole titrations of the real program on a pseudo-terminal, against the real
+// simulated meter, saved on a drive mapped to a temporary directory; the graph
+// goes to a window on the X server of DISPLAY.
+#include <sys/stat.h>
+
+#include <regex>
+#include <set>
+
+#include "sequence/end_to_end_fixture.h"
+
+namespace vrz::e2e {
+namespace {
+
+const std::string kPoint125 = " 1.2500000000E+01  7.0200000000E+00\r\n";
+const std::string kSheetPoint125 = " 1.2500000000E+01\t 7.0200000000E+00\r\n";
+
+std::string ValueLine(const std::string& volume, char separator = ' ') {
+  return volume + separator + " 7.0200000000E+00\r\n";
+}
+
+using EndToEndTitrationTest = EndToEndGraphTest;
+
+TEST_F(EndToEndTitrationTest, OnePointIsTheExampleOfBothFiles) {
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  EndAcquisition("1");
+  Save();
+  ASSERT_TRUE(program->WaitForText(20, 5, "1 enregistrements sauvegard\x82s dans fichier essai.RRR"));
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  const std::string regressi = File("essai.RRR");
+  EXPECT_EQ(regressi, kRegressiHeader + "essai\r\n" + kPoint125);
+  EXPECT_EQ(regressi.size(), 137u);
+  const std::string sheet = File("essai.XLS");
+  EXPECT_EQ(sheet, "essai\r\nV\tpH\r\n" + kSheetPoint125);
+  EXPECT_EQ(sheet.size(), 50u);
+  const TerminalModel screen = program->Screen();
+  EXPECT_TRUE(screen.Shows(10, 5, "Les fichiers sont disponibles pour le traitement", 0x0F))
+      << screen.Dump();
+  EXPECT_TRUE(screen.Shows(12, 5, "Maintenant ... \x85 vous de jouer ! ", 0x0F));
+  EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+}
+
+TEST_F(EndToEndTitrationTest, SeveralPointsWithRefusedVolumes) {
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  // Refused volumes are asked again without a flush: they can go ahead.
+  program->Type("1,5\r.5\r-1\r1e3\r1.2.3\r\r");
+  Point("12.5");
+  Point("13.");
+  Point("007");
+  Point("999.99");
+  program->Type("1000.000\r");
+  ASSERT_TRUE(program->WaitForText(3, 1, "4 enregistrements"));
+  // The terminal types UTF-8; the file holds CP437.
+  Save("\r", "titrage\r", "HCl 0,1 mol/L \xC3\xA9t\xC3\xA9\r");
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  const std::string comment = "HCl 0,1 mol/L \x82t\x82";
+  EXPECT_EQ(File("titrage.RRR"), kRegressiHeader + comment + "\r\n" + kPoint125 +
+                                     ValueLine(" 1.3000000000E+01") +
+                                     ValueLine(" 7.0000000000E+00") +
+                                     ValueLine(" 9.9999000000E+02"));
+  EXPECT_EQ(File("titrage.XLS"), comment + "\r\nV\tpH\r\n" + kSheetPoint125 +
+                                     ValueLine(" 1.3000000000E+01", '\t') +
+                                     ValueLine(" 7.0000000000E+00", '\t') +
+                                     ValueLine(" 9.9999000000E+02", '\t'));
+  // One reading cycle at least per point, none for the refused ones or the end.
+  EXPECT_GE(meter->Count(kRead), 4);
+}
+
+TEST_F(EndToEndTitrationTest, RegressiOnlyWritesOneFileAndEndsGreen) {
+  StartMeter();
+  StartProgram({"/R"});
+  ASSERT_TRUE(program->WaitForText(5, 10, "           pour traitement avec REGRESSI"));
+  LinkUp();
+  Point("12.5");
+  EndAcquisition("1");
+  Save();
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  EXPECT_EQ(File("essai.RRR"), kRegressiHeader + "essai\r\n" + kPoint125);
+  EXPECT_FALSE(Exists("essai.XLS"));
+  const TerminalModel screen = program->Screen();
+  EXPECT_TRUE(screen.Shows(10, 5, "Le fichier est disponible pour le traitement avec REGRESSI",
+                           0x02)) << screen.Dump();
+  EXPECT_TRUE(screen.Shows(12, 5, "Maintenant ... \x85 vous de jouer ! ", 0x02));
+}
+
+TEST_F(EndToEndTitrationTest, EmptyTitration) {
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  EndAcquisition("0");
+  Save("\r", "vide\r", "\r");
+  ASSERT_TRUE(program->WaitForText(20, 5, "0 enregistrements sauvegard\x82s dans fichier vide.RRR"));
+  EXPECT_TRUE(program->Screen().Shows(21, 5, "r\x82" "cup\x82rable dans REGRESSI", 0x0F));
+  ASSERT_TRUE(program->WaitForText(20, 5, "0 enregistrements sauvegard\x82s dans fichier vide.XLS"));
+  EXPECT_TRUE(program->Screen().Shows(21, 5, "r\x82" "cup\x82rable dans Tableur ", 0x0F));
+  EXPECT_TRUE(program->Screen().Shows(14, 5, "Sauvegarde pour  Tableur", 0x0F));
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  EXPECT_EQ(File("vide.RRR"), kRegressiHeader + "\r\n");
+  EXPECT_EQ(File("vide.XLS"), "\r\nV\tpH\r\n");
+  EXPECT_EQ(meter->Count(kRead), 0);
+}
+
+TEST_F(EndToEndTitrationTest, SaveDialogueWithTheFloppyWarningAndARefusedName) {
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  EndAcquisition("1");
+  ASSERT_TRUE(program->WaitForText(5, 5, kDrivePrompt));
+  program->Type("a\r");
+  ASSERT_TRUE(program->WaitForText(10, 5, kNamePrompt));
+  TerminalModel screen = program->Screen();
+  EXPECT_TRUE(screen.Shows(1, 1, "S A U V E G A R D E", 0x0D)) << screen.Dump();
+  EXPECT_TRUE(screen.Shows(3, 1, "1 enregistrements", 0x0E));
+  EXPECT_TRUE(screen.Shows(5, 5, kDrivePrompt, 0x0E));
+  EXPECT_EQ(screen.Text(5, 56, 1), "a");
+  EXPECT_TRUE(screen.Shows(7, 5, "V\x82rifier la pr\x82sence d'une disquette dans le lecteur", 0x05));
+  EXPECT_TRUE(screen.Shows(10, 5, kNamePrompt, 0x0E));
+
+  // A refused name: the words flash through the colours, then go.
+  program->Type("ess.ai\r");
+  ASSERT_TRUE(program->WaitForText(11, 5, "nom incorrect!"));
+  std::set<int> colours;
+  const auto flashing = Clock::now();
+  program->WaitForScreen([&](const TerminalModel& s) {
+    if (s.Shows(11, 5, "nom incorrect!")) colours.insert(s.At(5, 11).attribute);
+    return s.TrimmedRow(11).empty();
+  });
+  const auto flashed = Clock::now() - flashing;
+  EXPECT_TRUE(program->Screen().TrimmedRow(11).empty());
+  EXPECT_GT(flashed, std::chrono::milliseconds(1000));  // 30 passes of 50 ms
+  EXPECT_GE(colours.size(), 5u);
+  for (int attribute : colours) EXPECT_EQ(attribute & 0xF0, 0) << attribute;  // on black
+  EXPECT_TRUE(program->Running());
+
+  program->Type("essai\r");
+  ASSERT_TRUE(program->WaitForText(12, 5, kCommentPrompt));
+  screen = program->Screen();
+  EXPECT_TRUE(screen.Shows(12, 5, kCommentPrompt, 0x07));
+  EXPECT_EQ(screen.Text(10, 46, 5), "essai");
+  program->Type("essai\r");
+  ASSERT_TRUE(program->WaitForText(20, 5, "1 enregistrements sauvegard\x82s dans fichier essai.RRR"));
+  screen = program->Screen();
+  EXPECT_TRUE(screen.Shows(12, 29, "essai", 0x0F));  // the comment, in white
+  EXPECT_TRUE(screen.Shows(14, 5, "Sauvegarde pour REGORPHY", 0x0F));
+  EXPECT_TRUE(screen.Shows(20, 5, "1 enregistrements sauvegard\x82s dans fichier essai.RRR", 0x0F));
+  EXPECT_TRUE(screen.Shows(21, 5, "r\x82" "cup\x82rable dans REGRESSI", 0x0F));
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  EXPECT_EQ(File("essai.RRR").size(), 137u);
+}
+
+TEST_F(EndToEndTitrationTest, DriveCHasNoWarningAndAGreyPrompt) {
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  EndAcquisition("0");
+  ASSERT_TRUE(program->WaitForText(5, 5, kDrivePrompt));
+  program->Type("C\r");
+  ASSERT_TRUE(program->WaitForText(10, 5, kNamePrompt));
+  const TerminalModel screen = program->Screen();
+  EXPECT_EQ(screen.TrimmedRow(7), "") << screen.Dump();
+  EXPECT_TRUE(screen.Shows(10, 5, kNamePrompt, 0x07));
+  program->Type("essai\r\r");
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  EXPECT_EQ(File("essai.RRR"), kRegressiHeader + "\r\n");
+}
+
+TEST_F(EndToEndTitrationTest, RegressiCreationRetriedUntilTheDriveIsThere) {
+  const std::string stick = dir + "/stick";
+  drive = stick;  // not there yet
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  EndAcquisition("1");
+  Save();
+  ASSERT_TRUE(program->WaitForText(17, 5, "Faites le n\x82" "cessaire puis frapper une touche"));
+  const TerminalModel screen = program->Screen();
+  EXPECT_TRUE(screen.Shows(16, 5, "disque non pr\x88t ou prot\x82g\x82", 0x0D)) << screen.Dump();
+  EXPECT_TRUE(screen.Shows(17, 5, "Faites le n\x82" "cessaire puis frapper une touche", 0x0F));
+  fs::create_directory(stick);
+  program->Type(" ");
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  EXPECT_EQ(File("stick/essai.RRR"), kRegressiHeader + "essai\r\n" + kPoint125);
+  EXPECT_EQ(File("stick/essai.XLS").size(), 50u);
+}
+
+TEST_F(EndToEndTitrationTest, RegressiWriteFailureOnAFullDiskIsRetriedWithNoPointLost) {
+  fs::create_symlink("/dev/full", dir + "/essai.RRR");
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  for (const char* volume : {"1", "2", "3", "4", "5"}) Point(volume);
+  EndAcquisition("5");
+  Save();
+  ASSERT_TRUE(program->WaitForText(16, 5, "disque non pr\x88t ou prot\x82g\x82"))
+      << program->Screen().Dump();
+  EXPECT_TRUE(program->Running());
+  fs::remove(dir + "/essai.RRR");  // the user makes room
+  program->Type(" ");
+  ASSERT_TRUE(program->WaitForText(20, 5, "5 enregistrements sauvegard\x82s dans fichier essai.RRR"));
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  EXPECT_EQ(fs::symlink_status(dir + "/essai.RRR").type(), fs::file_type::regular);
+  std::string points;
+  for (const char* volume : {" 1.0000000000E+00", " 2.0000000000E+00", " 3.0000000000E+00",
+                             " 4.0000000000E+00", " 5.0000000000E+00"}) {
+    points += ValueLine(volume);
+  }
+  EXPECT_EQ(File("essai.RRR"), kRegressiHeader + "essai\r\n" + points);
+  EXPECT_EQ(File("essai.XLS").size(), 8u + 5 + 5 * 37);
+}
+
+TEST_F(EndToEndTitrationTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegressi) {
+  // A directory in the file's place: no creation can take it, not even as root.
+  fs::create_directory(dir + "/essai.XLS");
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  EndAcquisition("1");
+  Save();
+  const int status = program->WaitForEnd();
+  const TerminalModel screen = program->Screen();
+  EXPECT_EQ(status, 5) << screen.Dump();  // access denied
+  bool reported = false;
+  for (int row = 1; row <= 25; ++row) {
+    reported |= std::regex_search(screen.Row(row),
+                                  std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\."));
+  }
+  EXPECT_TRUE(reported) << screen.Dump();
+  EXPECT_TRUE(screen.Shows(14, 5, "Sauvegarde pour  Tableur"));
+  EXPECT_EQ(File("essai.RRR"), kRegressiHeader + "essai\r\n" + kPoint125);
+  EXPECT_TRUE(fs::is_directory(dir + "/essai.XLS"));
+  EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+}
+
+TEST_F(EndToEndTitrationTest, TheHundredthPointEndsTheAcquisition) {
+  StartMeter({"--readings", "7.02"});
+  StartProgram({"/R"});
+  LinkUp();
+  std::string points;
+  for (int i = 1; i <= 100; ++i) {
+    Point(std::to_string(i) + ".5");
+    if (HasFatalFailure()) return;
+    char volume[32];
+    std::snprintf(volume, sizeof volume, " %.10E", i + 0.5);
+    points += ValueLine(volume);
+  }
+  // No 1000: the save dialogue comes by itself.
+  ASSERT_TRUE(program->WaitForText(3, 1, "100 enregistrements")) << program->Screen().Dump();
+  Save();
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  const std::string regressi = File("essai.RRR");
+  EXPECT_EQ(regressi.size(), 95u + 5 + 100 * 37);
+  EXPECT_EQ(regressi, kRegressiHeader + "essai\r\n" + points);
+}
+
+TEST_F(EndToEndTitrationTest, BreakInTheMeasurementLoop) {
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  program->Type("12");
+  ASSERT_TRUE(program->WaitAllRead());
+  program->Type("\x03");
+  EXPECT_EQ(program->WaitForEnd(), 255);
+  const TerminalModel screen = program->Screen();
+  // The text screen comes back at the end: "^C" where the volume was being
+  // typed, on row 23, and nothing saved.
+  EXPECT_NE(screen.Row(23).find("^C"), std::string::npos) << screen.Dump();
+  EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+  EXPECT_TRUE(screen.defaultColours());
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(EndToEndTitrationTest, BreakWhileWaitingForAReading) {
+  StartMeter({"--readings", "7.02", "--reply-delay", "2"});
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  meter->Pause();  // the meter goes quiet: the next reading never comes
+  program->Type("13\r");
+  // Nothing shows the wait: once the keys are read, the program is in it.
+  ASSERT_TRUE(program->WaitAllRead());
+  program->Type("\x03");
+  EXPECT_EQ(program->WaitForEnd(), 255);
+  EXPECT_NE(program->Screen().Row(23).find("^C"), std::string::npos) << program->Screen().Dump();
+  EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+}
+
+// Without an X server the graph cannot open: the first drawing ends the run.
+TEST_F(EndToEndTest, GraphicsErrorWithoutADisplay) {
+  StartMeter();
+  StartProgram({}, false, /*withDisplay=*/false);
+  LinkUp();
+  EXPECT_EQ(program->WaitForEnd(), 1);
+  const TerminalModel screen = program->Screen();
+  EXPECT_EQ(screen.TrimmedRow(1), "Graphics error: graphics not initialized") << screen.Dump();
+  EXPECT_EQ(meter->Count(kModeQuery), 1);
+  EXPECT_EQ(meter->Count(kRead), 0);
+  EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+}
+
+}  // namespace
+}  // namespace vrz::e2e
