@@ -482,6 +482,25 @@ class Meter {
   std::optional<Reader> reader_;
 };
 
+// A suppressions file for the leak checker: the D-Bus connection that SDL's
+// video start opens lives until the process ends.
+inline std::string LeakSuppressions() {
+  struct File {
+    File() {
+      path = ::testing::TempDir() + "vrz-e2e-lsan-" + std::to_string(::getpid());
+      std::ofstream out(path);
+      out << "leak:libdbus-1.so\n";
+      if (!out) path.clear();
+    }
+    ~File() {
+      if (!path.empty()) ::unlink(path.c_str());
+    }
+    std::string path;
+  };
+  static const File file;
+  return file.path;
+}
+
 // vrz on the slave side of a new 80 x 26 pty as its controlling terminal; the
 // test types into the master and keeps a slave open to read the modes.
 class Program {
@@ -510,6 +529,15 @@ class Program {
     for (const std::string& name : unset) environment.erase(name);
     for (const auto& [name, value] : set) environment[name] = value;
     environment["TERM"] = "xterm-256color";
+    // Under the sanitizers: what the desktop's libraries keep for the life
+    // of the process is theirs, not the program's, and would change its
+    // exit status.
+    const std::string suppressions = LeakSuppressions();
+    if (!suppressions.empty()) {
+      std::string& options = environment["LSAN_OPTIONS"];
+      options += std::string(options.empty() ? "" : ":") + "print_suppressions=0:suppressions=" +
+                 suppressions;
+    }
     std::vector<std::string> envText;
     for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
     std::vector<char*> envp;
@@ -560,22 +588,13 @@ class Program {
       bytes.remove_prefix(static_cast<size_t>(put));
     }
   }
-  // Bytes typed but not yet read by the program.
+  // Bytes typed that the program has not read yet. Bytes just typed may
+  // still be on their way into this count: it is only telling a while
+  // after the typing.
   int Unread() const {
     int count = 0;
     ::ioctl(slave_, TIOCINQ, &count);
     return count;
-  }
-
-  // Waits until the program has read everything typed. Nothing tells when,
-  // so this looks every 2 ms.
-  bool WaitAllRead(int timeoutMs = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Unread() != 0) {
-      if (Clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
   }
 
   // Waits until the screen satisfies `test`; false after `timeoutMs`.
@@ -742,8 +761,8 @@ class EndToEndTest : public ::testing::Test {
 
   // Types `keys` and waits for `wait` (given a time-out) to see their effect.
   // They are typed again, a few times at most, when the program has read
-  // them without that effect, as happens when they landed in one of its
-  // keyboard flushes.
+  // them without that effect after `retryMs`, as happens when they landed in
+  // one of its keyboard flushes.
   bool TypeUntil(const std::string& keys, const std::function<bool(int)>& wait,
                  int retryMs = 1500) {
     for (int attempt = 0; attempt < 5; ++attempt) {

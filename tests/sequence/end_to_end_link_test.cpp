@@ -38,7 +38,7 @@ TEST_F(EndToEndLinkTest, TitleAndLinkSetUpScreenForCom1At9600) {
   StartMeter({"--readings", "7.02", "--baud", "9600"});
   StartProgram();
   ASSERT_TRUE(program->WaitForText(11, 6, "1 ou 2 "));
-  // Ignored at the port prompt: a letter, F1 (ESC O P), and Alt+x.
+  // Ignored at the port prompt: a letter and F1 (ESC O P, the PC's 0 then 0x3B).
   program->Type("x");
   program->Type("\x1bOP");
   ASSERT_TRUE(TypeUntilScreen("1", [](const TerminalModel& s) {
@@ -66,6 +66,7 @@ TEST_F(EndToEndLinkTest, TitleAndLinkSetUpScreenForCom1At9600) {
   EXPECT_EQ(screen.TrimmedRow(11), "     1 ou 2");  // no key echoed
   EXPECT_EQ(screen.TrimmedRow(1), "");
   // The identification went out, nothing else yet: the mode query follows the key.
+  EXPECT_TRUE(meter->WaitHeardMoreThan(kIdentify, 0));
   EXPECT_EQ(meter->Count(kIdentify), 1);
   EXPECT_EQ(meter->Count(kModeQuery), 0);
   program->Type(" ");
@@ -95,7 +96,8 @@ TEST_F(EndToEndLinkTest, Com2At2400AfterARefusedRate) {
       {13, 50, 0x07, "=TY TACUSSEL PHM210"},
       {14, 1, 0x0E, "Liaison pH-m\x8Atre/ordinateur valide"},
   });
-  EXPECT_EQ(meter->Count(kIdentify), 1);  // on COM2, where the meter is
+  EXPECT_TRUE(meter->WaitHeardMoreThan(kIdentify, 0));  // on COM2, where the meter is
+  EXPECT_EQ(meter->Count(kIdentify), 1);
   program->Type("\x03");
   EXPECT_EQ(program->WaitForEnd(), 255);
 }
@@ -157,7 +159,7 @@ TEST_F(EndToEndLinkTest, BreakAtThePortPrompt) {
   EXPECT_EQ(meter->Heard(), "");
 }
 
-TEST_F(EndToEndLinkTest, BreakWhileWaitingForTheMeter) {
+TEST_F(EndToEndLinkTest, BreakWhileWaitingForTheIdentification) {
   StartMeter({"--silent"});
   StartProgram();
   ChoosePort('1');
@@ -168,6 +170,21 @@ TEST_F(EndToEndLinkTest, BreakWhileWaitingForTheMeter) {
   const TerminalModel screen = program->Screen();
   EXPECT_EQ(screen.Text(13, 50, 2), "^C") << screen.Dump();
   EXPECT_EQ(screen.TrimmedRow(14), "");  // not the failure message
+  ExpectTerminalRestored(*program);
+}
+
+// A meter left in millivolt measurement: the mode query goes on without end
+// until the break key.
+TEST_F(EndToEndLinkTest, BreakDuringTheModeWait) {
+  StartMeter({"--mv"});
+  StartProgram();
+  LinkUp();
+  ASSERT_TRUE(meter->WaitHeardMoreThan(kModeQuery, 3));
+  program->Type("\x03");
+  EXPECT_EQ(program->WaitForEnd(), 255);
+  const TerminalModel screen = program->Screen();
+  EXPECT_EQ(screen.Text(22, 33, 2), "^C") << screen.Dump();
+  EXPECT_TRUE(screen.Shows(19, 6, "Etalonner, passer en Mesure pH", 0x83));
   ExpectTerminalRestored(*program);
 }
 

@@ -101,6 +101,7 @@ TEST_F(EndToEndTitrationTest, EmptyTitration) {
   EXPECT_EQ(program->WaitForEnd(), 0);
   EXPECT_EQ(File("vide.RRR"), kRegressiHeader + "\r\n");
   EXPECT_EQ(File("vide.XLS"), "\r\nV\tpH\r\n");
+  meter->Stop();
   EXPECT_EQ(meter->Count(kRead), 0);
 }
 
@@ -259,37 +260,50 @@ TEST_F(EndToEndTitrationTest, TheHundredthPointEndsTheAcquisition) {
   EXPECT_EQ(regressi, kRegressiHeader + "essai\r\n" + points);
 }
 
+// The break key at the volume entry and between two readings: "^C" where the
+// console's cursor is (the volume's place, or the row under it once the
+// volume's Enter was taken), nothing saved, the terminal as it was.
 TEST_F(EndToEndTitrationTest, BreakInTheMeasurementLoop) {
-  StartMeter();
-  StartProgram();
-  LinkUp();
-  Point("12.5");
-  program->Type("12");
-  ASSERT_TRUE(program->WaitAllRead());
-  program->Type("\x03");
-  EXPECT_EQ(program->WaitForEnd(), 255);
-  const TerminalModel screen = program->Screen();
-  // The text screen comes back at the end: "^C" where the volume was being
-  // typed, on row 23, and nothing saved.
-  EXPECT_NE(screen.Row(23).find("^C"), std::string::npos) << screen.Dump();
-  EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
-  EXPECT_TRUE(screen.defaultColours());
-  EXPECT_TRUE(screen.cursorVisible());
-  EXPECT_TRUE(fs::is_empty(dir));
+  struct Case {
+    bool duringReadings;
+    int row, column;
+  };
+  for (const Case& test : {Case{false, 23, 7}, Case{true, 24, 1}}) {
+    SCOPED_TRACE(test.duringReadings ? "during the readings" : "at the volume entry");
+    StartMeter();
+    StartProgram();
+    LinkUp();
+    Point("12.5");
+    if (test.duringReadings) {
+      const int before = meter->Count(kRead);
+      program->Type("13\r");
+      ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, before));
+    }
+    program->Type("\x03");
+    EXPECT_EQ(program->WaitForEnd(), 255);
+    const TerminalModel screen = program->Screen();
+    EXPECT_EQ(screen.Text(test.row, test.column, 2), "^C") << screen.Dump();
+    EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+    EXPECT_TRUE(screen.defaultColours());
+    EXPECT_TRUE(screen.cursorVisible());
+    EXPECT_TRUE(fs::is_empty(dir));
+  }
 }
 
 TEST_F(EndToEndTitrationTest, BreakWhileWaitingForAReading) {
-  StartMeter({"--readings", "7.02", "--reply-delay", "2"});
+  // A slow meter, stopped once it has heard the request: its reply never comes.
+  StartMeter({"--readings", "7.02", "--reply-delay", "1000"});
   StartProgram();
   LinkUp();
-  Point("12.5");
-  meter->Pause();  // the meter goes quiet: the next reading never comes
   program->Type("13\r");
-  // Nothing shows the wait: once the keys are read, the program is in it.
-  ASSERT_TRUE(program->WaitAllRead());
+  ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, 0));
+  meter->Pause();
   program->Type("\x03");
   EXPECT_EQ(program->WaitForEnd(), 255);
-  EXPECT_NE(program->Screen().Row(23).find("^C"), std::string::npos) << program->Screen().Dump();
+  const TerminalModel screen = program->Screen();
+  // Under the volume's row: the volume was taken and its reading awaited.
+  EXPECT_EQ(screen.Text(24, 1, 2), "^C") << screen.Dump();
+  EXPECT_EQ(meter->Count(kRead), 1);
   EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
 }
 
@@ -301,6 +315,7 @@ TEST_F(EndToEndTest, GraphicsErrorWithoutADisplay) {
   EXPECT_EQ(program->WaitForEnd(), 1);
   const TerminalModel screen = program->Screen();
   EXPECT_EQ(screen.TrimmedRow(1), "Graphics error: graphics not initialized") << screen.Dump();
+  meter->Stop();  // all it heard is in
   EXPECT_EQ(meter->Count(kModeQuery), 1);
   EXPECT_EQ(meter->Count(kRead), 0);
   EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
