@@ -436,13 +436,18 @@ class Meter {
   }
   // Stops the process where it is: it hears and answers nothing until Stop.
   void Pause() {
-    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0) paused_ = true;
   }
   void Stop() {
     if (pid_ > 0) {
+      // Continued before the end, never during it: a stop signal that comes
+      // while the leak checker has the process stopped would hang it.
+      if (paused_) ::kill(pid_, SIGCONT);
       ::kill(pid_, SIGTERM);
-      ::kill(pid_, SIGCONT);
-      WaitForChild(pid_, 10000);
+      if (!WaitForChild(pid_, 10000)) {
+        ::kill(pid_, SIGKILL);
+        WaitForChild(pid_, 10000);
+      }
       pid_ = -1;
     }
     if (reader_) reader_->Stop();
@@ -473,6 +478,7 @@ class Meter {
   }
 
   pid_t pid_ = -1;
+  bool paused_ = false;
   int output_ = -1;
   std::string path_;
   std::mutex mutex_;
