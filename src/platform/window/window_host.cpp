@@ -1,7 +1,6 @@
 #include "platform/window/window_host.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -18,13 +17,14 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/render.h"
-#include "platform/window/display_loss.h"
 #include "platform/window/tone_generator.h"
-#include "platform/window/window_picture.h"
 #include "platform/window/window_keys.h"
+#include "platform/window/window_picture.h"
+#include "platform/window/x11_desktop.h"
 
 namespace vrz {
 
@@ -33,14 +33,15 @@ namespace {
 // Room kept for the window's title bar when choosing the scale.
 constexpr int kDecorationHeight = 32;
 
-constexpr uint32_t kFrameMs = 16;   // at most about 60 redraws a second
-constexpr uint32_t kBlinkMs = 250;  // blinking text and cursor: 2 Hz
-constexpr uint32_t kAudioIdleMs = 3000;  // the sound device closes after this much silence
+constexpr int64_t kFrameMs = 16;         // at most about 60 redraws a second
+constexpr int64_t kBlinkMs = 250;        // blinking text and cursor: 2 Hz
+constexpr int64_t kAudioIdleMs = 3000;   // the sound device closes after this much silence
+// With no display connection to wait on (SDL's dummy driver, say), events
+// are looked for this often.
+constexpr int kEventlessTickMs = 10;
 // Keys the program has not taken yet; beyond this a key-repeat flood is
 // dropped (the PC's own buffer keeps only 15 anyway).
 constexpr size_t kInputQueueLimit = 256;
-
-enum UserCode : Sint32 { kFrame = 1, kRedraw, kBlink, kAudio, kAudioIdle, kQuit };
 
 int64_t SteadyMs() {
   using namespace std::chrono;
@@ -58,55 +59,79 @@ bool IsModifierKey(SDL_Keycode sym) {
   }
 }
 
+void Signal(int fd) {
+  const uint64_t one = 1;
+  // An eventfd counter cannot overflow here; a full one is still readable.
+  [[maybe_unused]] ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+  uint64_t count;
+  while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+}
+
 std::atomic<bool> windowOpen{false};
 
 }  // namespace
 
+// Two threads share this. The window's thread alone calls SDL (the audio
+// callback aside) and waits in poll() on the X connection and `commandFd`;
+// the program's thread only fills the mailbox below and waits on `wakeFd`.
+// So a dead X server can only ever be met on the window's thread.
 struct WindowHost::Impl {
   explicit Impl(const Options& o) : options(o) {}
 
   // --- the window's thread ---
   void Run();
+  void Loop();
   void SendReady(bool ok);
   bool Create();
   void Destroy();
   void Handle(const SDL_Event& event);
-  void HandleUser(Sint32 code);
+  void TakeCommands();
+  void RunDueTimers();
+  int NextTimeout() const;
   void Enqueue(const WindowKey& key);
   void OnClose();
   void Redraw();
   void Paint(const std::vector<PictureRect>& areas);
   void PaintAll();
   void Published();
-  void UpdateBlinkTimer();
+  void CaptureSurface();
+  void UpdateBlink();
   void UpdateAudio();
   bool OpenAudio(uint32_t bellsAlreadyHeard);
   void CloseAudio();
-  void ArmAudioIdle();
   void Park();
 
-  // --- any thread ---
-  void Wake() const;
-  void Post(Sint32 code) const;
+  // --- the program's thread ---
+  void Ask(bool Impl::*command);
 
   const Options options;
-  int wakeFd = -1;
+  int wakeFd = -1;     // readable: input for the program
+  int commandFd = -1;  // readable: the mailbox has something for the window
   std::thread thread;
   std::promise<bool> ready;
   bool readySent = false;  // the window's thread's
-  std::atomic<uint32_t> userEvent{0};
 
   // Shared between the threads, under `mutex`.
   mutable std::mutex mutex;
   std::vector<WindowKey> input;
   ScreenCopy pending;
   bool pendingDirty = false;
+  bool frameAsked = false;
+  bool soundAsked = false;
+  bool captureAsked = false;
+  bool quitAsked = false;
   Presented presented;
   mutable std::condition_variable presentedChanged;
+  Capture capture;
+  uint64_t capturesAsked = 0;
+  uint64_t capturesDone = 0;
   bool threadDone = false;
   mutable std::condition_variable threadDoneChanged;
 
-  std::atomic<bool> framePosted{false};
   std::atomic<bool> breakPending{false};
   std::atomic<bool> closed{false};
   std::atomic<bool> ended{false};
@@ -124,26 +149,27 @@ struct WindowHost::Impl {
   // The window's thread only.
   bool quit = false;
   SDL_Window* window = nullptr;
+  int xFd = -1;                    // the X connection, when on X
   SDL_Surface* surface = nullptr;  // the window's pixels; taken again after a resize
-  int viewScale = 1;                // the picture's place in the window
+  int viewScale = 1;               // the picture's place in the window
   int viewX = 0;
   int viewY = 0;
+  int scale = 1;  // chosen at opening
   ScreenCopy current;
   bool haveFrame = false;
   std::vector<uint32_t> picture = std::vector<uint32_t>(kPictureWidth * kPictureHeight);
   std::vector<uint8_t> scaledRow;
   bool blinkOn = true;
-  SDL_TimerID blinkTimer = 0;
-  SDL_TimerID redrawTimer = 0;
-  SDL_TimerID audioIdleTimer = 0;
-  uint64_t lastPresentTicks = 0;
-  int scale = 1;
+  int64_t blinkAt = -1;  // deadlines on the steady clock, -1 for none
+  int64_t redrawAt = -1;
+  int64_t audioIdleAt = -1;
+  int64_t lastPaintMs = 0;
   WindowKey lastDown{};
   bool haveLastDown = false;
   SDL_AudioDeviceID audio = 0;
   bool audioFailed = false;
   uint32_t bellsSeen = 0;
-  uint64_t lastBellTicks = 0;
+  int64_t lastBellMs = 0;
   std::unique_ptr<ToneGenerator> tone;  // the audio thread's, while the device is open
 };
 
@@ -153,28 +179,13 @@ WindowHost::Impl* lostImpl = nullptr;  // the open window, for the display-loss 
 // A window whose thread is parked for good: kept reachable until the end.
 WindowHost::Impl* abandonedWindow = nullptr;
 
-// The X connection broke, inside an Xlib call of the window's thread. Nothing
-// of SDL may run again: tell the program (closing the window ends it as the
-// break key does) and leave this thread parked until the process ends.
+// The X connection broke, inside an Xlib call of the window's thread (no
+// other thread touches X). Nothing of SDL may run again: tell the program
+// (losing the window ends it as the break key does) and leave this thread
+// parked until the process ends.
 void OnDisplayLost() {
-  static std::atomic<bool> once{false};
-  if (once.exchange(true)) _exit(255);  // met again elsewhere, at the very end
-  WindowHost::Impl* impl = lostImpl;
-  if (impl != nullptr) {
-    impl->Park();
-  }
+  if (WindowHost::Impl* impl = lostImpl; impl != nullptr) impl->Park();
   for (;;) pause();
-}
-
-Uint32 PostTimer(Uint32 interval, void* param, Sint32 code, bool repeat) {
-  auto* impl = static_cast<WindowHost::Impl*>(param);
-  impl->Post(code);
-  return repeat ? interval : 0;
-}
-Uint32 BlinkTick(Uint32 interval, void* param) { return PostTimer(interval, param, kBlink, true); }
-Uint32 RedrawTick(Uint32 interval, void* param) { return PostTimer(interval, param, kRedraw, false); }
-Uint32 AudioIdleTick(Uint32 interval, void* param) {
-  return PostTimer(interval, param, kAudioIdle, false);
 }
 
 void AudioCallback(void* userdata, Uint8* stream, int length) {
@@ -186,20 +197,6 @@ void AudioCallback(void* userdata, Uint8* stream, int length) {
 
 }  // namespace
 
-void WindowHost::Impl::Wake() const {
-  const uint64_t one = 1;
-  // The counter cannot overflow in practice; a full one is still readable.
-  [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
-}
-
-void WindowHost::Impl::Post(Sint32 code) const {
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = userEvent.load();
-  event.user.code = code;
-  SDL_PushEvent(&event);
-}
-
 void WindowHost::Impl::Park() {
   displayLost = true;
   closed = true;
@@ -208,7 +205,7 @@ void WindowHost::Impl::Park() {
   } else {
     breakPending = true;
   }
-  Wake();
+  Signal(wakeFd);
   {
     // Taken so that no waiter misses the news between its test and its sleep.
     std::lock_guard lock(mutex);
@@ -224,20 +221,24 @@ void WindowHost::Impl::SendReady(bool ok) {
   ready.set_value(ok);
 }
 
+void WindowHost::Impl::Ask(bool Impl::*command) {
+  {
+    std::lock_guard lock(mutex);
+    this->*command = true;
+  }
+  Signal(commandFd);
+}
+
 bool WindowHost::Impl::Create() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (options.desktopOnly && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
-  const Uint32 type = SDL_RegisterEvents(1);
-  if (type == static_cast<Uint32>(-1)) return false;
-  userEvent = type;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
 
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
@@ -257,14 +258,16 @@ bool WindowHost::Impl::Create() {
 
   lostImpl = this;
   WatchDisplayLoss(window, &OnDisplayLost);
+  xFd = DisplayConnectionFd(window);
 
   SDL_StartTextInput();
   SDL_PumpEvents();
-  // The lock states as the keyboard has them now; masked, since SDL_Keymod
-  // also carries whatever else is held.
+  // The lock states as the keyboard has them now (only their bits count:
+  // the mapping masks them out of whatever else is held).
   WindowKey locks;
   locks.type = WindowKey::Type::kLockState;
   locks.mod = static_cast<uint16_t>(SDL_GetModState());
+  ReadLockStates(window, locks.mod);
   Enqueue(locks);
   PaintAll();
   return true;
@@ -273,9 +276,6 @@ bool WindowHost::Impl::Create() {
 void WindowHost::Impl::Destroy() {
   if (displayLost) return;
   CloseAudio();
-  if (blinkTimer != 0) SDL_RemoveTimer(blinkTimer);
-  if (redrawTimer != 0) SDL_RemoveTimer(redrawTimer);
-  if (audioIdleTimer != 0) SDL_RemoveTimer(audioIdleTimer);
   if (window != nullptr) SDL_DestroyWindow(window);
   lostImpl = nullptr;
   SDL_Quit();
@@ -290,23 +290,96 @@ void WindowHost::Impl::Run() {
 
   const bool ok = Create();
   SendReady(ok);
-  if (ok) {
-    SDL_Event event;
-    while (!quit) {
-      if (SDL_WaitEvent(&event) == 0) {
-        // The event loop itself failed: as good as a lost display.
-        OnClose();
-        break;
-      }
-      Handle(event);
-    }
-  }
+  if (ok) Loop();
   Destroy();
   {
     std::lock_guard lock(mutex);
     threadDone = true;
   }
   threadDoneChanged.notify_all();
+}
+
+void WindowHost::Impl::Loop() {
+  while (!quit) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+    TakeCommands();
+    RunDueTimers();
+    if (quit) break;
+    // Drawing reads the server's replies, and events with them: those wait
+    // in Xlib's queue, not on the connection, so look before sleeping.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+    int timeout = NextTimeout();
+    if (xFd < 0 && (timeout < 0 || timeout > kEventlessTickMs)) timeout = kEventlessTickMs;
+    pollfd fds[2] = {{commandFd, POLLIN, 0}, {xFd, POLLIN, 0}};
+    if (::poll(fds, xFd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR) {
+      OnClose();  // cannot wait any more: as good as a lost window
+      return;
+    }
+    if (fds[0].revents != 0) Drain(commandFd);
+  }
+}
+
+int WindowHost::Impl::NextTimeout() const {
+  int64_t next = -1;
+  for (int64_t at : {blinkAt, redrawAt, audioIdleAt}) {
+    if (at >= 0 && (next < 0 || at < next)) next = at;
+  }
+  if (next < 0) return -1;
+  return static_cast<int>(std::clamp<int64_t>(next - SteadyMs(), 0, 60000));
+}
+
+void WindowHost::Impl::TakeCommands() {
+  bool frame, sound, captureWanted, leave;
+  {
+    std::lock_guard lock(mutex);
+    frame = std::exchange(frameAsked, false);
+    sound = std::exchange(soundAsked, false);
+    captureWanted = std::exchange(captureAsked, false);
+    leave = std::exchange(quitAsked, false);
+  }
+  if (frame && redrawAt < 0) {
+    const int64_t since = SteadyMs() - lastPaintMs;
+    if (since >= kFrameMs) {
+      Redraw();
+    } else {
+      redrawAt = lastPaintMs + kFrameMs;
+    }
+  }
+  if (sound) UpdateAudio();
+  if (captureWanted) {
+    // Whatever happened before the request shows in the answer.
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+    CaptureSurface();
+  }
+  if (leave) quit = true;
+}
+
+void WindowHost::Impl::RunDueTimers() {
+  const int64_t now = SteadyMs();
+  if (redrawAt >= 0 && now >= redrawAt) {
+    redrawAt = -1;
+    Redraw();
+  }
+  if (blinkAt >= 0 && now >= blinkAt) {
+    blinkAt = now + kBlinkMs;
+    if (haveFrame && !current.graphics) {
+      blinkOn = !blinkOn;
+      Paint(BlinkingAreas(current));
+    }
+  }
+  if (audioIdleAt >= 0 && now >= audioIdleAt) {
+    audioIdleAt = -1;
+    if (toneHz.load() != 0) {
+      // Still sounding: looked at again when it stops.
+    } else if (now - lastBellMs >= ToneGenerator::kBellMs) {
+      CloseAudio();
+    } else {
+      audioIdleAt = now + kAudioIdleMs;
+    }
+  }
 }
 
 void WindowHost::Impl::Enqueue(const WindowKey& key) {
@@ -316,7 +389,7 @@ void WindowHost::Impl::Enqueue(const WindowKey& key) {
     if (typing && input.size() >= kInputQueueLimit) return;
     input.push_back(key);
   }
-  Wake();
+  Signal(wakeFd);
 }
 
 void WindowHost::Impl::OnClose() {
@@ -327,7 +400,7 @@ void WindowHost::Impl::OnClose() {
     breakPending = true;
   }
   if (window != nullptr) SDL_HideWindow(window);
-  Wake();
+  Signal(wakeFd);
 }
 
 void WindowHost::Impl::Handle(const SDL_Event& event) {
@@ -345,7 +418,7 @@ void WindowHost::Impl::Handle(const SDL_Event& event) {
         haveLastDown = true;
         if (ended && !IsModifierKey(key.sym)) {
           dismissed = true;
-          Wake();
+          Signal(wakeFd);
         }
       }
       Enqueue(key);
@@ -388,48 +461,6 @@ void WindowHost::Impl::Handle(const SDL_Event& event) {
       OnClose();
       break;
     default:
-      if (event.type == userEvent.load()) HandleUser(event.user.code);
-      break;
-  }
-}
-
-void WindowHost::Impl::HandleUser(Sint32 code) {
-  switch (code) {
-    case kFrame: {
-      framePosted = false;
-      const uint64_t since = SDL_GetTicks64() - lastPresentTicks;
-      if (since >= kFrameMs) {
-        Redraw();
-      } else if (redrawTimer == 0) {
-        redrawTimer = SDL_AddTimer(static_cast<Uint32>(kFrameMs - since), &RedrawTick, this);
-      }
-      break;
-    }
-    case kRedraw:
-      redrawTimer = 0;
-      Redraw();
-      break;
-    case kBlink:
-      if (haveFrame && !current.graphics) {
-        blinkOn = !blinkOn;
-        Paint(BlinkingAreas(current));
-      }
-      break;
-    case kAudio:
-      UpdateAudio();
-      break;
-    case kAudioIdle:
-      audioIdleTimer = 0;
-      if (toneHz.load() == 0 && SDL_GetTicks64() - lastBellTicks >= ToneGenerator::kBellMs) {
-        CloseAudio();
-      } else if (toneHz.load() == 0) {
-        ArmAudioIdle();
-      }
-      break;
-    case kQuit:
-      quit = true;
-      break;
-    default:
       break;
   }
 }
@@ -456,7 +487,6 @@ void WindowHost::Impl::Redraw() {
 
 void WindowHost::Impl::PaintAll() { Paint({kWholePicture}); }
 
-// Scales `areas` of the picture into the window and sends just those to the display.
 void WindowHost::Impl::Paint(const std::vector<PictureRect>& areas) {
   bool whole = false;
   if (surface == nullptr) {
@@ -531,8 +561,27 @@ void WindowHost::Impl::Paint(const std::vector<PictureRect>& areas) {
   Published();
 }
 
+void WindowHost::Impl::CaptureSurface() {
+  Capture taken;
+  if (surface != nullptr && (!SDL_MUSTLOCK(surface) || SDL_LockSurface(surface) == 0)) {
+    taken.width = surface->w;
+    taken.height = surface->h;
+    taken.pixels.resize(static_cast<size_t>(taken.width) * static_cast<size_t>(taken.height));
+    SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                      surface->pitch, SDL_PIXELFORMAT_RGB888, taken.pixels.data(),
+                      surface->w * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  {
+    std::lock_guard lock(mutex);
+    capture = std::move(taken);
+    capturesDone = capturesAsked;
+  }
+  presentedChanged.notify_all();
+}
+
 void WindowHost::Impl::Published() {
-  lastPresentTicks = SDL_GetTicks64();
+  lastPaintMs = SteadyMs();
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
   {
@@ -546,17 +595,16 @@ void WindowHost::Impl::Published() {
     ++presented.count;
   }
   presentedChanged.notify_all();
-  UpdateBlinkTimer();
+  UpdateBlink();
 }
 
-void WindowHost::Impl::UpdateBlinkTimer() {
+void WindowHost::Impl::UpdateBlink() {
   // Only text mode blinks (its cursor always shows); the graph is still.
   const bool wanted = haveFrame && !current.graphics;
-  if (wanted && blinkTimer == 0) {
-    blinkTimer = SDL_AddTimer(kBlinkMs, &BlinkTick, this);
-  } else if (!wanted && blinkTimer != 0) {
-    SDL_RemoveTimer(blinkTimer);
-    blinkTimer = 0;
+  if (wanted && blinkAt < 0) {
+    blinkAt = SteadyMs() + kBlinkMs;
+  } else if (!wanted) {
+    blinkAt = -1;
   }
 }
 
@@ -592,25 +640,20 @@ void WindowHost::Impl::CloseAudio() {
   tone.reset();
 }
 
-void WindowHost::Impl::ArmAudioIdle() {
-  if (audioIdleTimer != 0) SDL_RemoveTimer(audioIdleTimer);
-  audioIdleTimer = SDL_AddTimer(kAudioIdleMs, &AudioIdleTick, this);
-}
-
 void WindowHost::Impl::UpdateAudio() {
   const bool toneOn = toneHz.load() > 0;
   const uint32_t bells = bellCount.load();
   const uint32_t heard = bellsSeen;
   const bool newBell = bells != bellsSeen;
   bellsSeen = bells;
-  if (newBell) lastBellTicks = SDL_GetTicks64();
+  if (newBell) lastBellMs = SteadyMs();
   if (toneOn || newBell) {
     // Opened only when there is something to hear: an idle device would
     // wake its thread every few milliseconds.
     if (!OpenAudio(heard)) return;
     SDL_PauseAudioDevice(audio, 0);
   }
-  if (audio != 0) ArmAudioIdle();
+  if (audio != 0) audioIdleAt = SteadyMs() + kAudioIdleMs;
 }
 
 // --- the program's side ---
@@ -621,7 +664,10 @@ std::unique_ptr<WindowHost> WindowHost::Open(const Options& options) {
   if (windowOpen.exchange(true)) return nullptr;
   auto impl = std::make_unique<Impl>(options);
   impl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (impl->wakeFd < 0) {
+  impl->commandFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (impl->wakeFd < 0 || impl->commandFd < 0) {
+    if (impl->wakeFd >= 0) ::close(impl->wakeFd);
+    if (impl->commandFd >= 0) ::close(impl->commandFd);
     windowOpen = false;
     return nullptr;
   }
@@ -635,6 +681,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(const Options& options) {
     }
     impl->thread.join();
     ::close(impl->wakeFd);
+    ::close(impl->commandFd);
     windowOpen = false;
     return nullptr;
   }
@@ -644,7 +691,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(const Options& options) {
 WindowHost::~WindowHost() {
   Impl& impl = *impl_;
   impl.toneHz = 0;
-  impl.Post(kQuit);
+  impl.Ask(&Impl::quitAsked);
   std::unique_lock lock(impl.mutex);
   impl.threadDoneChanged.wait(lock, [&] { return impl.threadDone || impl.displayLost; });
   if (!impl.threadDone) {
@@ -658,6 +705,7 @@ WindowHost::~WindowHost() {
   lock.unlock();
   impl.thread.join();
   ::close(impl.wakeFd);
+  ::close(impl.commandFd);
   windowOpen = false;
 }
 
@@ -665,9 +713,7 @@ int WindowHost::WakeFd() const { return impl_->wakeFd; }
 
 void WindowHost::PumpInput(KeyboardData& keyboard) {
   Impl& impl = *impl_;
-  uint64_t count;
-  while (::read(impl.wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-  }
+  Drain(impl.wakeFd);
   std::vector<WindowKey> keys;
   {
     std::lock_guard lock(impl.mutex);
@@ -695,30 +741,31 @@ void WindowHost::Show(const Video& video) {
       impl.pending.text = video.text;
     }
     impl.pendingDirty = true;
+    impl.frameAsked = true;
   }
+  Signal(impl.commandFd);
   impl.shownOnce = true;
   impl.shownVersion = video.version;
   impl.shownGraphics = video.graphicsMode;
   impl.lastShowMs = SteadyMs();
-  if (!impl.framePosted.exchange(true)) impl.Post(kFrame);
 }
 
 void WindowHost::ShowIfDue(const Video& video) {
-  if (SteadyMs() - impl_->lastShowMs >= static_cast<int64_t>(kFrameMs)) Show(video);
+  if (SteadyMs() - impl_->lastShowMs >= kFrameMs) Show(video);
 }
 
 void WindowHost::StartTone(int hz) {
   impl_->toneHz = hz;
-  impl_->Post(kAudio);
+  impl_->Ask(&Impl::soundAsked);
 }
 
 void WindowHost::StopTone() {
-  if (impl_->toneHz.exchange(0) != 0) impl_->Post(kAudio);
+  if (impl_->toneHz.exchange(0) != 0) impl_->Ask(&Impl::soundAsked);
 }
 
 void WindowHost::Bell() {
   ++impl_->bellCount;
-  impl_->Post(kAudio);
+  impl_->Ask(&Impl::soundAsked);
 }
 
 void WindowHost::KeepUntilDismissed() {
@@ -727,8 +774,7 @@ void WindowHost::KeepUntilDismissed() {
   while (!impl.dismissed && !impl.closed) {
     pollfd wake{impl.wakeFd, POLLIN, 0};
     if (::poll(&wake, 1, -1) < 0 && errno != EINTR) break;
-    uint64_t count;
-    [[maybe_unused]] ssize_t got = ::read(impl.wakeFd, &count, sizeof count);
+    Drain(impl.wakeFd);
     std::lock_guard lock(impl.mutex);
     impl.input.clear();
   }
@@ -747,6 +793,26 @@ bool WindowHost::WaitForPresent(const std::function<bool(const Presented&)>& don
   return impl_->presentedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
     return done(impl_->presented) || impl_->displayLost;
   }) && !impl_->displayLost;
+}
+
+bool WindowHost::CaptureWindow(Capture& capture, int timeoutMs) {
+  Impl& impl = *impl_;
+  uint64_t serial;
+  {
+    std::lock_guard lock(impl.mutex);
+    serial = ++impl.capturesAsked;
+    impl.captureAsked = true;
+  }
+  Signal(impl.commandFd);
+  std::unique_lock lock(impl.mutex);
+  if (!impl.presentedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return impl.capturesDone >= serial || impl.displayLost;
+      }) ||
+      impl.displayLost || impl.capture.width == 0) {
+    return false;
+  }
+  capture = impl.capture;
+  return true;
 }
 
 }  // namespace vrz

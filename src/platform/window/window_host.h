@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/keyboard_data.h"
 #include "platform/video.h"
@@ -63,6 +64,15 @@ class WindowHost {
   Presented LastPresented() const;
   // Waits until `done` holds for what was presented, at most `timeoutMs`.
   bool WaitForPresent(const std::function<bool(const Presented&)>& done, int timeoutMs) const;
+  // The window's pixels as 0x00RRGGBB, rows packed, read back on the
+  // window's thread; false if none came within `timeoutMs`.
+  struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  };
+  bool CaptureWindow(Capture& capture, int timeoutMs);
 
   struct Impl;
 

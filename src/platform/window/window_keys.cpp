@@ -260,16 +260,27 @@ char32_t OtherCase(char32_t c) {
   return c;
 }
 
+bool IsUpper(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE); }
+
+// A key that types a letter (SDL names such keys by their lower-case letter);
+// 0 when the text came with no key press known.
+bool IsLetterKey(int32_t sym) {
+  return sym == 0 || (sym >= SDLK_a && sym <= SDLK_z) ||
+         (sym >= 0xE0 && sym <= 0xFE && sym != 0xF7);
+}
+
 void MapText(const WindowKey& key, uint8_t shiftState, std::vector<KeyAction>& out) {
   if (key.sym != 0 && KeyDownGivesKey(key, shiftState)) return;
-  // The desktop applied its own Caps Lock; the PC's state decides.
-  const bool desktopCaps = (key.mod & KMOD_CAPS) != 0;
-  const bool pcCaps = (shiftState & KeyboardData::kCapsLock) != 0;
+  // A letter's case is the PC's: Shift reverses the PC's own Caps Lock,
+  // whatever lock the desktop applied (the program forces Caps Lock off in
+  // its fields; the lock light may say otherwise).
+  const bool upper = ((key.mod & KMOD_SHIFT) != 0) != ((shiftState & KeyboardData::kCapsLock) != 0);
   const std::string_view text(key.text.data(), strnlen(key.text.data(), key.text.size()));
   ForEachCodePoint(text, [&](char32_t c) {
     int byte = Cp437FromUnicode(c);
-    if (desktopCaps != pcCaps) {
-      if (const int swapped = Cp437FromUnicode(OtherCase(c)); swapped >= 0) byte = swapped;
+    const char32_t other = OtherCase(c);
+    if (other != c && IsLetterKey(key.sym) && IsUpper(c) != upper) {
+      if (const int swapped = Cp437FromUnicode(other); swapped >= 0) byte = swapped;
     }
     if (byte >= 0) out.push_back(Character(static_cast<uint8_t>(byte)));
   });

@@ -46,9 +46,9 @@ struct KeyAction {
 };
 
 // The PC keys and shift-state changes of one window event, given the first
-// shift-state byte the program's keyboard data holds now: its Num Lock
-// decides the keypad, its Caps Lock the case of typed letters (as the BIOS's
-// own lock states did), whatever the desktop's lock lights say.
+// shift-state byte the program's keyboard data holds now: as with the BIOS,
+// its Num Lock decides the keypad and its Caps Lock (reversed by Shift) the
+// case of typed letters, whatever the desktop's own lock states are.
 std::vector<KeyAction> MapWindowKey(const WindowKey& key, uint8_t shiftState);
 
 void ApplyKeyActions(const std::vector<KeyAction>& actions, KeyboardData& keyboard);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+struct SDL_Window;
+
+namespace vrz {
+
+// What the window needs of X beyond what SDL offers. Each does nothing (or
+// says false) for a window that is not on X.
+
+// Xlib ends the whole process when its connection to the X server breaks.
+// After this call it runs `onLost` instead, on the thread that met the loss;
+// `onLost` must not return (that thread is left parked).
+void WatchDisplayLoss(SDL_Window* window, void (*onLost)());
+
+// The keyboard's Caps Lock and Num Lock as the X server has them now, as
+// SDL's KMOD_CAPS and KMOD_NUM bits. SDL itself learns them only when the
+// window first gets the focus, which may be late or, with no window manager,
+// never.
+bool ReadLockStates(SDL_Window* window, uint16_t& mod);
+
+// The X connection's descriptor, to wait on beside others; -1 when not on X.
+int DisplayConnectionFd(SDL_Window* window);
+
+}  // namespace vrz
