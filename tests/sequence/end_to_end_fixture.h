@@ -798,18 +798,33 @@ class EndToEndTest : public ::testing::Test {
     program->Type(" ");
   }
   // One point: the volume, a reading, Enter; back at the volume entry after.
-  void Point(const std::string& volume) {
+  //
+  // Nothing on the terminal shows the graph screen, so the readings the meter
+  // hears stand for it: they start once the volume is taken and stop once
+  // the Enter is. A program starved for longer than `quietMs` looks stopped
+  // too early; the keys typed next may then land in the flush after the
+  // Enter, and are typed again (TypeUntil).
+  void Point(const std::string& volume, int quietMs = 50) {
+    TypeVolume(volume);
+    program->Type("\r");
+    ASSERT_TRUE(meter->WaitQuiet(kRead, quietMs)) << "readings go on after Enter";
+  }
+  // A volume typed at the entry, up to its first reading.
+  void TypeVolume(const std::string& volume) {
     const int before = meter->Count(kRead);
     ASSERT_TRUE(TypeUntil(volume + "\r", [&](int timeoutMs) {
       return meter->WaitHeardMoreThan(kRead, before, timeoutMs);
     })) << "no reading for " << volume;
-    program->Type("\r");
-    // Readings stop once the Enter has been taken and the keyboard flushed.
-    ASSERT_TRUE(meter->WaitQuiet(kRead, 30)) << "readings go on after Enter";
   }
-  void EndAcquisition(const std::string& count) {
-    program->Type("1000\r");
-    ASSERT_TRUE(program->WaitForText(3, 1, count + " enregistrements")) << program->Screen().Dump();
+  // The end value, up to the save dialogue's first rows.
+  void EndAcquisition(const std::string& count, const std::string& end = "1000") {
+    ASSERT_TRUE(TypeUntil(
+        end + "\r",
+        [&](int timeoutMs) {
+          return program->WaitForText(3, 1, count + " enregistrements", timeoutMs);
+        },
+        3000))
+        << program->Screen().Dump();
   }
   // The save dialogue's keys, from its drive prompt (after its flush).
   void Save(const std::string& drive = "\r", const std::string& name = "essai\r",

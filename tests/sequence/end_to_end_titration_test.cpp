@@ -52,8 +52,7 @@ TEST_F(EndToEndTitrationTest, SeveralPointsWithRefusedVolumes) {
   Point("13.");
   Point("007");
   Point("999.99");
-  program->Type("1000.000\r");
-  ASSERT_TRUE(program->WaitForText(3, 1, "4 enregistrements"));
+  EndAcquisition("4", "1000.000");
   // The terminal types UTF-8; the file holds CP437.
   Save("\r", "titrage\r", "HCl 0,1 mol/L \xC3\xA9t\xC3\xA9\r");
   EXPECT_EQ(program->WaitForEnd(), 0);
@@ -273,12 +272,9 @@ TEST_F(EndToEndTitrationTest, BreakInTheMeasurementLoop) {
     StartMeter();
     StartProgram();
     LinkUp();
-    Point("12.5");
-    if (test.duringReadings) {
-      const int before = meter->Count(kRead);
-      program->Type("13\r");
-      ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, before));
-    }
+    // At the entry, long enough after the readings to be sure they ended.
+    Point("12.5", test.duringReadings ? 50 : 500);
+    if (test.duringReadings) TypeVolume("13");
     program->Type("\x03");
     EXPECT_EQ(program->WaitForEnd(), 255);
     const TerminalModel screen = program->Screen();
