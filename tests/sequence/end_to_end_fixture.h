@@ -29,6 +29,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -344,18 +345,24 @@ class Reader {
   std::thread thread_;
 };
 
-// Waits for a child's end through a pidfd: the wait status, or nullopt when
-// `timeoutMs` ran out.
+// Waits for a child's end: the wait status, or nullopt when `timeoutMs` ran
+// out. A pidfd tells when; without one (an old kernel), look every 5 ms.
 inline std::optional<int> WaitForChild(pid_t pid, int timeoutMs) {
+  int status = 0;
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     pollfd watch{pidfd, POLLIN, 0};
     const int ready = ::poll(&watch, 1, timeoutMs);
     ::close(pidfd);
     if (ready <= 0) return std::nullopt;
+    if (::waitpid(pid, &status, 0) != pid) return std::nullopt;
+    return status;
   }
-  int status = 0;
-  if (::waitpid(pid, &status, pidfd >= 0 ? 0 : WNOHANG) != pid) return std::nullopt;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return status;
 }
 
