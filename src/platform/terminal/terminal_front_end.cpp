@@ -16,6 +16,10 @@ namespace {
 
 // Shown instead of the screen while the terminal is too small for it.
 constexpr std::string_view kTooSmallMessage = "Agrandissez le terminal \xC3\xA0 80 \xC3\x97 25";
+// Shown in the terminal while the graph is up in its window, so that the
+// user knows where to look and that typing here still counts.
+constexpr std::string_view kGraphHint =
+    "Le graphe est dans la fen\xC3\xAAtre VRZ : tapez les volumes ici ou dans la fen\xC3\xAAtre.";
 
 // The first `columns` characters of a UTF-8 text.
 std::string_view FirstCharacters(std::string_view text, int columns) {
@@ -326,8 +330,19 @@ void TerminalFrontEnd::PaintOwnedScreen(std::string& out) {
   }
   // The graph surface hides the text screen; at the end its last state shows.
   if (video_.graphicsMode && !ended_) {
+    if (!graphHintShown_) {
+      out += "\x1b[0m\x1b[H\x1b[2J";
+      out += FirstCharacters(kGraphHint, columns_);
+      graphHintShown_ = true;
+      painter_.Invalidate();
+    }
     painter_.HideCursor(out);
     return;
+  }
+  if (graphHintShown_) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    graphHintShown_ = false;
+    painter_.Invalidate();
   }
   painter_.Paint(video_.text, true, out);
   const TextScreen& text = video_.text;

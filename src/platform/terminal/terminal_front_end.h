@@ -88,6 +88,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool redrawAll_ = false;     // the terminal was resized or continued
   bool tooSmall_ = false;
   bool smallShown_ = false;    // the too-small message is on the terminal
+  bool graphHintShown_ = false;  // the terminal says where the graph is
   int columns_ = 0;            // the terminal's size, 0 unknown
   int rows_ = 0;
   int promptRow_ = 1;          // first row below what the screen shows
