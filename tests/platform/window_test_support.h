@@ -75,10 +75,16 @@ class WindowMachine {
   Machine machine;
 };
 
+// With no session bus (a test machine), libdbus tries to start one through
+// the X display when SDL sets up input methods, and leaks on the way out; a
+// desktop always has one. Tell it there is none.
+inline void NoDesktopBus() { setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0); }
+
 // Runs SDL on its dummy drivers for the test's lifetime.
 class DummySdl {
  public:
   DummySdl() {
+    NoDesktopBus();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }

@@ -51,8 +51,9 @@ uint32_t BigEndian(const std::string& data, size_t at) {
          static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3]));
 }
 
-bool TakeScreenshot(const std::string& windowId, Screenshot& shot) {
-  const std::string data = Shell("xwd -silent -id " + windowId);
+std::string DumpWindow(const std::string& windowId) { return Shell("xwd -silent -id " + windowId); }
+
+bool ParseDump(const std::string& data, Screenshot& shot) {
   if (data.size() < 100) return false;
   const uint32_t headerSize = BigEndian(data, 0);
   const uint32_t width = BigEndian(data, 16), height = BigEndian(data, 20);
@@ -95,6 +96,7 @@ class WindowOnX : public ::testing::Test {
     if (!HaveTool("xwd") || !HaveTool("xdotool")) GTEST_SKIP() << "xwd or xdotool missing";
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing::NoDesktopBus();
     Open();
   }
 
@@ -116,24 +118,12 @@ class WindowOnX : public ::testing::Test {
   Screenshot Steady() {
     Screenshot shot;
     for (int attempt = 0; attempt < 10; ++attempt) {
-      pc->Settle();
       const uint64_t before = pc->host().LastPresented().count;
-      const bool taken = TakeScreenshot(windowId, shot);
-      if (taken && pc->host().LastPresented().count == before) return shot;
+      const std::string dump = DumpWindow(windowId);
+      if (pc->host().LastPresented().count == before && ParseDump(dump, shot)) return shot;
     }
     ADD_FAILURE() << "no steady screenshot";
     return shot;
-  }
-
-  Screenshot SteadyWithBlink(bool on) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      EXPECT_TRUE(pc->host().WaitForPresent(
-          [&](const WindowHost::Presented& p) { return p.blinkOn == on; }, 5000));
-      Screenshot shot = Steady();
-      if (pc->host().LastPresented().blinkOn == on) return shot;
-    }
-    ADD_FAILURE() << "the blink never held still";
-    return Screenshot{};
   }
 
   void TearDown() override { pc.reset(); }
@@ -166,29 +156,38 @@ TEST_F(WindowOnX, TextScreenShowsItsColoursAtTheChosenScaleAndBlinks) {
     return std::pair{((column - 1) * 8 + dx) * s, top + ((row - 1) * 16 + dy) * s};
   };
 
-  const Screenshot on = SteadyWithBlink(true);
-  ASSERT_EQ(on.width, 640 * s);
-  ASSERT_EQ(on.height, 480 * s);
-  EXPECT_EQ(on.At(0, 0), 0x000000u);
-  EXPECT_EQ(on.At(on.width - 1, top - 1), 0x000000u);
-  EXPECT_EQ(on.At(0, top + 400 * s), 0x000000u);
   auto [x1, y1] = cell(1, 1, 0, 0);
-  EXPECT_EQ(on.At(x1, y1), Rgb(14));
   auto [x2, y2] = cell(2, 1, 7, 15);
-  EXPECT_EQ(on.At(x2 + s - 1, y2 + s - 1), Rgb(14));
   auto [x3, y3] = cell(3, 1, 0, 0);
-  EXPECT_EQ(on.At(x3, y3), Rgb(1));
-  auto [bx, by] = cell(10, 5, 3, 8);
-  EXPECT_EQ(on.At(bx, by), Rgb(12));
-  auto [cx, cy] = cell(40, 13, 3, 15);  // the cursor: the cell's bottom rows, its colour
-  EXPECT_EQ(on.At(cx, cy), Rgb(14));
-  auto [ux, uy] = cell(40, 13, 3, 3);
-  EXPECT_EQ(on.At(ux, uy), Rgb(1));
+  auto [bx, by] = cell(10, 5, 3, 8);    // inside the blinking block
+  auto [cx, cy] = cell(40, 13, 3, 15);  // the cursor: its cell's bottom rows
+  auto [ux, uy] = cell(40, 13, 3, 3);   // above the cursor
 
-  const Screenshot off = SteadyWithBlink(false);
-  EXPECT_EQ(off.At(bx, by), Rgb(1));  // only the background while hidden
-  EXPECT_EQ(off.At(cx, cy), Rgb(1));  // no cursor
-  EXPECT_EQ(off.At(x1, y1), Rgb(14));  // what does not blink stays
+  // Screenshots until both phases of the blink were seen; each must show
+  // the blinking block and the cursor together, the rest unchanged. No
+  // timing: a busy machine only takes more screenshots.
+  bool seen[2] = {false, false};
+  for (int shots = 0; shots < 60 && !(seen[0] && seen[1]); ++shots) {
+    Screenshot shot;
+    ASSERT_TRUE(ParseDump(DumpWindow(windowId), shot));
+    ASSERT_EQ(shot.width, 640 * s);
+    ASSERT_EQ(shot.height, 480 * s);
+    EXPECT_EQ(shot.At(0, 0), 0x000000u);  // black bands above and below
+    EXPECT_EQ(shot.At(shot.width - 1, top - 1), 0x000000u);
+    EXPECT_EQ(shot.At(0, top + 400 * s), 0x000000u);
+    EXPECT_EQ(shot.At(x1, y1), Rgb(14));
+    EXPECT_EQ(shot.At(x2 + s - 1, y2 + s - 1), Rgb(14));
+    EXPECT_EQ(shot.At(x3, y3), Rgb(1));
+    EXPECT_EQ(shot.At(ux, uy), Rgb(1));
+    const uint32_t block = shot.At(bx, by);
+    ASSERT_TRUE(block == Rgb(12) || block == Rgb(1)) << std::hex << block;
+    const bool on = block == Rgb(12);
+    // Hidden, the block shows only its background, and the cursor is gone.
+    EXPECT_EQ(shot.At(cx, cy), on ? Rgb(14) : Rgb(1));
+    seen[on ? 1 : 0] = true;
+  }
+  EXPECT_TRUE(seen[0]) << "the blinking block never went out";
+  EXPECT_TRUE(seen[1]) << "the blinking block never showed";
 }
 
 TEST_F(WindowOnX, GraphShowsInTheSameWindowSizeAndBackToText) {
@@ -310,6 +309,8 @@ TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_VIDEODRIVER");
+    // Losing the display leaves SDL as it was, on purpose: no leak report.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(probe.c_str(), probe.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -279,6 +279,7 @@ void WindowHost::Impl::Destroy() {
   if (window != nullptr) SDL_DestroyWindow(window);
   lostImpl = nullptr;
   SDL_Quit();
+  ReleaseDesktopBus();
 }
 
 void WindowHost::Impl::Run() {

@@ -10,6 +10,13 @@
 
 namespace vrz {
 
+void ReleaseDesktopBus() {
+  void* bus = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
+  if (bus == nullptr) return;  // SDL never loaded it
+  if (auto shutdown = reinterpret_cast<void (*)()>(dlsym(bus, "dbus_shutdown"))) shutdown();
+  dlclose(bus);
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 namespace {

@@ -20,6 +20,11 @@ void WatchDisplayLoss(SDL_Window* window, void (*onLost)());
 // never.
 bool ReadLockStates(SDL_Window* window, uint16_t& mod);
 
+// SDL talks to the desktop's message bus (input methods) and closes its
+// connections when it quits, but leaves the bus library's own memory to the
+// program; the program has no other use for the bus, so it lets it go.
+void ReleaseDesktopBus();
+
 // The X connection's descriptor, to wait on beside others; -1 when not on X.
 int DisplayConnectionFd(SDL_Window* window);
 
