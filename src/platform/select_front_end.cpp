@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/headless_front_end.h"
 #include "platform/serial_back_ends.h"
 #include "platform/terminal/terminal_front_end.h"
+#include "platform/window/window_front_end.h"
 
 namespace vrz {
 
@@ -21,10 +23,15 @@ Machine::FrontEndFactory SelectFrontEnd() {
   }
   const bool onTerminal = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
   if (display == "window" || (display != "terminal" && !onTerminal)) {
-    // The desktop window front end (MakeWindowFrontEnd) is chosen here. Until
-    // it exists, the terminal front end serves on whatever standard input and
-    // output are: the screen as ECMA-48 text, keys from the input, its end a
-    // break.
+    return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
+      std::unique_ptr<FrontEnd> window = MakeWindowFrontEnd(video, keyboard);
+      if (window) return window;
+      // Nothing shown yet, nothing to restore: say why and stop.
+      std::fputs("VRZ : impossible d'ouvrir la fen\xC3\xAAtre, aucun affichage graphique n'est "
+                 "disponible.\nDepuis un terminal : VRZ_DISPLAY=terminal\n",
+                 stderr);
+      std::exit(1);
+    };
   }
   return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
     return std::make_unique<TerminalFrontEnd>(video, keyboard);

@@ -27,7 +27,6 @@ class TerminalGraphWindow : public GraphicsWindow {
 std::unique_ptr<GraphicsWindow> OpenGraphicsWindow(Video& video, KeyboardData& keyboard) {
   WindowHost::Options options;
   options.sound = false;  // the terminal rings its own bell
-  options.desktopOnly = true;
   std::unique_ptr<WindowHost> host = WindowHost::Open(options);
   if (!host) return nullptr;
   return std::make_unique<TerminalGraphWindow>(video, keyboard, std::move(host));

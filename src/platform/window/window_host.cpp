@@ -233,12 +233,24 @@ bool WindowHost::Impl::Create() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (options.desktopOnly && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+  // A desktop's display, or the driver asked for by name (the tests' dummy):
+  // never a window nobody sees (SDL's off-screen driver) nor a console taken
+  // over behind the terminal's back.
+  const bool driverAsked = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!driverAsked) {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
+    const bool onX = x != nullptr && *x != '\0';
+    const bool onWayland = wayland != nullptr && *wayland != '\0';
+    if (!onX && !onWayland) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, onX && onWayland ? "x11,wayland" : onX ? "x11" : "wayland");
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driverAsked && (driver == nullptr || (std::strcmp(driver, "x11") != 0 &&
+                                             std::strcmp(driver, "wayland") != 0))) {
+    return false;
+  }
 
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
@@ -247,7 +259,7 @@ bool WindowHost::Impl::Create() {
   // On X the window's pixels go straight to the server (shared memory)
   // rather than through OpenGL: far less memory, and the blinking cursor
   // redraws one cell, not the whole window.
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   window = SDL_CreateWindow("VRZ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

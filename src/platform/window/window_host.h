@@ -20,12 +20,10 @@ class WindowHost {
   struct Options {
     // Sound through the desktop (the terminal's graph window leaves it to the terminal).
     bool sound = true;
-    // Only an X or Wayland display will do, never a console taken over by
-    // SDL: the terminal must stay where it is.
-    bool desktopOnly = false;
   };
 
-  // The window, shown; nullptr when no graphical display can be reached.
+  // The window, shown; nullptr when no desktop display (X or Wayland) can be
+  // reached. SDL_VIDEODRIVER, when set, names the only driver to try.
   static std::unique_ptr<WindowHost> Open(const Options& options);
   ~WindowHost();
   WindowHost(const WindowHost&) = delete;
