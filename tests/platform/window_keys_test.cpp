@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ WindowKey Text(const char* utf8, WindowKey press = WindowKey{}) {
   WindowKey key = press;
   key.type = WindowKey::Type::kText;
   key.repeat = false;
-  std::strncpy(key.text.data(), utf8, key.text.size() - 1);
+  const size_t length = std::min(std::strlen(utf8), key.text.size() - 1);
+  std::memcpy(key.text.data(), utf8, length);
+  key.text[length] = '\0';
   return key;
 }
 
@@ -141,6 +144,10 @@ const std::vector<Case>& Cases() {
       {"CapsBothOn", {Text("A", Down(SDLK_a, kCaps))}, K::kCapsLock, {Character('A')},
        K::kCapsLock},
       {"CapsShiftedUpper", {Text("A", Down(SDLK_a, KMOD_LSHIFT))}, 0, {Character('A')}, 0},
+      {"CapsShiftReverses", {Text("A", Down(SDLK_a, KMOD_LSHIFT))}, K::kCapsLock,
+       {Character('a')}, K::kCapsLock},
+      {"CapsNotOnLayoutDigits", {Text("2", Down(0xE9, KMOD_LSHIFT))}, K::kCapsLock,
+       {Character('2')}, K::kCapsLock},
       {"CapsAccented", {Text("\xC3\xA9")}, K::kCapsLock, {Character(0x90)}, K::kCapsLock},
       {"CapsNoCapitalInCp437", {Text("\xC3\xA8")}, K::kCapsLock, {Character(0x8A)},
        K::kCapsLock},

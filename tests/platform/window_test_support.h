@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -59,7 +60,9 @@ class WindowMachine {
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_TEXTINPUT;
-    std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
+    const size_t length = std::min(std::strlen(utf8), sizeof event.text.text - 1);
+    std::memcpy(event.text.text, utf8, length);
+    event.text.text[length] = '\0';
     SDL_PushEvent(&event);
   }
 

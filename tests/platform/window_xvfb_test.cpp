@@ -283,9 +283,13 @@ TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
   if (!HaveTool("Xvfb") || access(probe.c_str(), X_OK) != 0) GTEST_SKIP() << "no Xvfb or probe";
 
   // An X server of its own, on a free display number.
+  auto socketOf = [](int n) { return std::string("/tmp/.X11-unix/X").append(std::to_string(n)); };
+  auto lockOf = [](int n) { return std::string("/tmp/.X").append(std::to_string(n)).append("-lock"); };
   int number = 150 + getpid() % 100;
-  while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
-  const std::string display = ":" + std::to_string(number);
+  while (access(socketOf(number).c_str(), F_OK) == 0 || access(lockOf(number).c_str(), F_OK) == 0) {
+    ++number;
+  }
+  const std::string display = std::string(":").append(std::to_string(number));
   const pid_t server = fork();
   if (server == 0) {
     const int null = open("/dev/null", O_WRONLY);
@@ -296,7 +300,7 @@ TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
     _exit(127);
   }
   for (int i = 0; i < 100; ++i) {
-    if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) break;
+    if (access(socketOf(number).c_str(), F_OK) == 0) break;
     std::this_thread::sleep_for(50ms);
   }
 
@@ -322,6 +326,9 @@ TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
 
   kill(server, SIGKILL);
   waitpid(server, nullptr, 0);
+  // Killed outright, it leaves its socket and lock behind.
+  unlink(socketOf(number).c_str());
+  unlink(lockOf(number).c_str());
 
   int status = -1;
   for (int i = 0; i < 200; ++i) {

@@ -442,8 +442,10 @@ void WindowHost::Impl::Handle(const SDL_Event& event) {
       if (haveLastDown) key = lastDown;  // the press that typed it
       haveLastDown = false;
       key.type = WindowKey::Type::kText;
-      std::strncpy(key.text.data(), event.text.text, key.text.size() - 1);
-      key.text.back() = '\0';
+      const size_t length = std::min(strnlen(event.text.text, sizeof event.text.text),
+                                     key.text.size() - 1);
+      std::memcpy(key.text.data(), event.text.text, length);
+      key.text[length] = '\0';
       Enqueue(key);
       break;
     }
