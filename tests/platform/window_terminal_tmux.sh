@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# The terminal front end with the graph in a desktop window (tmux and the X
-# server of the tests): the graph opens in a window of its own, volumes typed
+# The terminal front end with the graph in a desktop window (tmux and an
+# Xvfb of its own): the graph opens in a window of its own, volumes typed
 # in the terminal and in the window both reach the program and their points
 # show in the window, and the window closes with the graph.
 set -euo pipefail
 command -v tmux >/dev/null || exit 77
 command -v xdotool >/dev/null || exit 77
 command -v xwd >/dev/null || exit 77
-[[ -n "${DISPLAY:-}" ]] || exit 77
+command -v Xvfb >/dev/null || exit 77
 vrz="${VRZ_BINARY_DIR:?}/vrz"
 work=$(mktemp -d)
 tmux=(tmux -L "vrz-window-$$" -f /dev/null)
+xvfb_pid=
 cleanup() {
   "${tmux[@]}" kill-server 2>/dev/null || true
   if [[ -s "$work/pid" ]]; then
@@ -18,9 +19,21 @@ cleanup() {
     for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     kill -9 "$pid" 2>/dev/null || true
   fi
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
+
+# An X server of this test's own: no other test's window can cover ours.
+number=$((300 + $$ % 100))
+while [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]]; do number=$((number + 1)); done
+Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do [[ -e /tmp/.X11-unix/X$number ]] && break; sleep 0.025; done
+export DISPLAY=":$number"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -40,7 +53,7 @@ wait_for() {
 window_of() {
   local pid
   pid=$(cat "$work/pid" 2>/dev/null) || return 1
-  xdotool search --pid "$pid" --name '^VRZ$' 2>/dev/null | head -n 1
+  xdotool search --all --pid "$pid" --name '^VRZ$' 2>/dev/null | head -n 1
 }
 
 # Whether the window shows a yellow pixel in picture column x (scale taken

@@ -1,5 +1,5 @@
-// The window on a real X server (the test command starts Xvfb): what X
-// shows of it, read back with xwd, and keys sent to it with xdotool.
+// The window on a real X server (an Xvfb of each test's own): what X shows
+// of it, read back with xwd, and keys sent to it with xdotool.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -88,12 +88,67 @@ bool ParseDump(const std::string& data, Screenshot& shot) {
 
 uint32_t Rgb(uint8_t colour) { return PaletteRgb(colour); }
 
+// An Xvfb of the test's own, as large as the test command's: no window of a
+// test running beside it can cover this one's window, or toggle its locks.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    number_ = 150 + getpid() % 100;
+    while (access(SocketPath().c_str(), F_OK) == 0 || access(LockPath().c_str(), F_OK) == 0) {
+      ++number_;
+    }
+    display_ = std::string(":").append(std::to_string(number_));
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 200 && access(SocketPath().c_str(), F_OK) != 0; ++i) {
+      std::this_thread::sleep_for(25ms);
+    }
+  }
+  ~PrivateXServer() { Kill(SIGTERM); }
+
+  // Killed outright, it leaves its socket and lock behind: they go too.
+  void Kill(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    unlink(SocketPath().c_str());
+    unlink(LockPath().c_str());
+  }
+
+  bool Up() const { return pid_ > 0 && access(SocketPath().c_str(), F_OK) == 0; }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string SocketPath() const {
+    return std::string("/tmp/.X11-unix/X").append(std::to_string(number_));
+  }
+  std::string LockPath() const {
+    return std::string("/tmp/.X").append(std::to_string(number_)).append("-lock");
+  }
+
+  int number_ = 0;
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 class WindowOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
-    if (!HaveTool("xwd") || !HaveTool("xdotool")) GTEST_SKIP() << "xwd or xdotool missing";
+    if (!HaveTool("Xvfb") || !HaveTool("xwd") || !HaveTool("xdotool")) {
+      GTEST_SKIP() << "Xvfb, xwd or xdotool missing";
+    }
+    server = std::make_unique<PrivateXServer>();
+    ASSERT_TRUE(server->Up()) << "Xvfb did not start";
+    if (const char* display = std::getenv("DISPLAY")) savedDisplay = display;
+    setenv("DISPLAY", server->display().c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     testing::NoDesktopBus();
@@ -102,12 +157,12 @@ class WindowOnX : public ::testing::Test {
 
   void Open() {
     pc = std::make_unique<WindowMachine>();
-    ASSERT_TRUE(pc->Opened()) << "DISPLAY is set but no window opened";
+    ASSERT_TRUE(pc->Opened()) << "no window on " << server->display();
     pc->machine.console.Start();
     // SDL names its window with our process id; other tests may show theirs.
     for (int i = 0; i < 50 && windowId.empty(); ++i) {
       const std::string found =
-          Shell("xdotool search --pid " + std::to_string(getpid()) + " --name '^VRZ$' 2>/dev/null");
+          Shell("xdotool search --all --pid " + std::to_string(getpid()) + " --name '^VRZ$' 2>/dev/null");
       windowId = found.substr(0, found.find('\n'));
       if (windowId.empty()) std::this_thread::sleep_for(100ms);
     }
@@ -126,10 +181,20 @@ class WindowOnX : public ::testing::Test {
     return shot;
   }
 
-  void TearDown() override { pc.reset(); }
+  void TearDown() override {
+    pc.reset();
+    server.reset();
+    if (savedDisplay.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", savedDisplay.c_str(), 1);
+    }
+  }
 
   Console& console() { return pc->machine.console; }
 
+  std::unique_ptr<PrivateXServer> server;
+  std::string savedDisplay;
   std::unique_ptr<WindowMachine> pc;
   std::string windowId;
 };
@@ -147,10 +212,7 @@ TEST_F(WindowOnX, TextScreenShowsItsColoursAtTheChosenScaleAndBlinks) {
 
   const int s = pc->host().LastPresented().scale;
   ASSERT_GE(s, 1);
-  // The Xvfb of the tests is 1280 x 1024: two window pixels for each.
-  if (Shell("xdpyinfo 2>/dev/null | grep dimensions").find(" 1280x1024 ") != std::string::npos) {
-    EXPECT_EQ(s, 2);
-  }
+  EXPECT_EQ(s, 2);  // 640 x 480 twice over fits the 1280 x 1024 screen, thrice does not
   const int top = 40 * s;  // the text screen is centred in 640 x 480
   auto cell = [&](int column, int row, int dx, int dy) {
     return std::pair{((column - 1) * 8 + dx) * s, top + ((row - 1) * 16 + dy) * s};
@@ -247,6 +309,11 @@ TEST_F(WindowOnX, ResizedWindowKeepsWholePixelsCentred) {
 
 TEST_F(WindowOnX, KeysTypedInTheWindowReachTheProgram) {
   ASSERT_TRUE(pc->ShowNow());
+  // The PC's own lock states decide the letters' case, whatever another
+  // test does to the X server's Caps Lock meanwhile.
+  pc->Settle();
+  pc->machine.frontEnd->PollInput();
+  pc->machine.keyboard.WriteShiftWord(0);
   // Accented letters are left to the dummy-driver tests: xdotool types them
   // by remapping a key for an instant, which races with SDL's own keymap.
   Shell("xdotool key --window " + windowId +
@@ -282,27 +349,9 @@ TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
                             "/harness_window_probe";
   if (!HaveTool("Xvfb") || access(probe.c_str(), X_OK) != 0) GTEST_SKIP() << "no Xvfb or probe";
 
-  // An X server of its own, on a free display number.
-  auto socketOf = [](int n) { return std::string("/tmp/.X11-unix/X").append(std::to_string(n)); };
-  auto lockOf = [](int n) { return std::string("/tmp/.X").append(std::to_string(n)).append("-lock"); };
-  int number = 150 + getpid() % 100;
-  while (access(socketOf(number).c_str(), F_OK) == 0 || access(lockOf(number).c_str(), F_OK) == 0) {
-    ++number;
-  }
-  const std::string display = std::string(":").append(std::to_string(number));
-  const pid_t server = fork();
-  if (server == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (int i = 0; i < 100; ++i) {
-    if (access(socketOf(number).c_str(), F_OK) == 0) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  PrivateXServer server;
+  ASSERT_TRUE(server.Up()) << "Xvfb did not start";
+  const std::string display = server.display();
 
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -324,11 +373,7 @@ TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
   while (said.find("ready\n") == std::string::npos && read(out[0], &c, 1) == 1) said += c;
   ASSERT_NE(said.find("ready\n"), std::string::npos) << said;
 
-  kill(server, SIGKILL);
-  waitpid(server, nullptr, 0);
-  // Killed outright, it leaves its socket and lock behind.
-  unlink(socketOf(number).c_str());
-  unlink(lockOf(number).c_str());
+  server.Kill(SIGKILL);
 
   int status = -1;
   for (int i = 0; i < 200; ++i) {
