@@ -222,8 +222,11 @@ class TerminalWait : public ::testing::Test {
   std::string Keys() {
     std::string keys;
     for (uint16_t word = 0; keyboard_.PopKey(word);) {
-      keys += (word & 0xFF) != 0 ? std::string(1, static_cast<char>(word & 0xFF))
-                                 : "<" + std::to_string(word >> 8) + ">";
+      if ((word & 0xFF) != 0) {
+        keys.push_back(static_cast<char>(word & 0xFF));
+      } else {
+        keys.append("<").append(std::to_string(word >> 8)).append(">");
+      }
     }
     return keys;
   }
