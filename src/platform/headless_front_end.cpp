@@ -68,7 +68,7 @@ bool HeadlessFrontEnd::DeliverStep(bool keyWait) {
 }
 
 void HeadlessFrontEnd::PollInput() {
-  constexpr int kPollsAfterScript = 10000;
+  constexpr int kPollsAfterScript = 200;
   if (DeliverStep(true)) return;
   if (steps_.empty() && ++pollsAfterScript_ > kPollsAfterScript) throw ScriptExhausted();
 }
