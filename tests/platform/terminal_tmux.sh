@@ -10,7 +10,8 @@ work=$(mktemp -d)
 tmux=(tmux -L "vrz-terminal-$$" -f /dev/null)
 cleanup() {
   "${tmux[@]}" kill-server 2>/dev/null || true
-  rm -rf "$work"
+  # The shell may still be writing into its home as the server goes.
+  rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" 2>/dev/null; } || true
 }
 trap cleanup EXIT
 
@@ -30,7 +31,7 @@ wait_for() {
 }
 
 "${tmux[@]}" new-session -d -x 100 -y 30 -s t \
-  "env -i PATH=/usr/bin:/bin HOME=$work TERM=screen LANG=C.UTF-8 bash --norc --noprofile"
+  "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null TERM=screen LANG=C.UTF-8 bash --norc --noprofile"
 "${tmux[@]}" send-keys -t t "PS1='PROMPT\$ '; stty -g > $work/modes; clear" Enter
 wait_for 'PROMPT$'
 
