@@ -62,9 +62,7 @@ class Meter {
 };
 
 std::unique_ptr<vrz::Machine> Connect(const std::string& path, int16_t baud) {
-  auto machine = std::make_unique<vrz::Machine>([](vrz::Video& video, vrz::KeyboardData& keys) {
-    return std::make_unique<vrz::HeadlessFrontEnd>(video, keys);
-  });
+  auto machine = std::make_unique<vrz::Machine>(vrz::MakeHeadlessFrontEnd);
   machine->uart = vrz::MakeSerialPorts(*machine, path, "sim");
   vrz::InitPort(*machine, "COM1", baud, 8, 1, 'n');
   vrz::ClearReceiver(*machine, "COM1");

@@ -14,9 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/headless_front_end.h"
 #include "platform/machine.h"
-#include "platform/meter_model.h"
-#include "platform/simulated_meter.h"
-#include "platform/uart.h"
+#include "platform/serial_back_ends.h"
 #include "sequence/program.h"
 
 namespace {
@@ -31,19 +29,9 @@ void WholeTitration(benchmark::State& state) {
   int64_t cycles = 0;
   std::chrono::nanoseconds running{0};
   for (auto _ : state) {
-    vrz::Machine machine([](vrz::Video& video, vrz::KeyboardData& keyboard) {
-      return std::make_unique<vrz::HeadlessFrontEnd>(video, keyboard);
-    });
+    vrz::Machine machine(vrz::MakeHeadlessFrontEnd);
     auto& keys = static_cast<vrz::HeadlessFrontEnd&>(*machine.frontEnd);
-    auto ports = std::make_unique<vrz::PcSerialPorts>(*machine.frontEnd, machine.console);
-    vrz::MeterSettings settings;
-    auto meter = std::make_shared<vrz::MeterModel>(settings);
-    machine.console.lineObserver = [meter, &keys](std::string_view line) {
-      meter->ObserveLine(line, keys.NowMs());
-    };
-    ports->Attach(vrz::uart::kCom1Base, std::make_unique<vrz::SimulatedMeterUart>(
-                                            meter, *machine.frontEnd, machine.console));
-    machine.uart = std::move(ports);
+    machine.uart = vrz::MakeSerialPorts(machine, "sim", "sim");
     machine.files = std::make_unique<vrz::PosixFileSystem>();
 
     keys.Idle();

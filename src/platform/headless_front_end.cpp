@@ -6,6 +6,10 @@ namespace vrz {
 
 HeadlessFrontEnd::HeadlessFrontEnd(Video&, KeyboardData& keyboard) : keyboard_(keyboard) {}
 
+std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(Video& video, KeyboardData& keyboard) {
+  return std::make_unique<HeadlessFrontEnd>(video, keyboard);
+}
+
 void HeadlessFrontEnd::Deliver(const Event& event) {
   switch (event.kind) {
     case Event::Kind::kCharacter:

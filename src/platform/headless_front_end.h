@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,5 +90,9 @@ class HeadlessFrontEnd : public FrontEnd {
   // for a key (the reading loop) would otherwise go on for ever.
   int pollsAfterScript_ = 0;
 };
+
+// The headless front end as a Machine's front-end factory:
+// `Machine machine(MakeHeadlessFrontEnd);`.
+std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(Video& video, KeyboardData& keyboard);
 
 }  // namespace vrz

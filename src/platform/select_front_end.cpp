@@ -17,9 +17,7 @@ Machine::FrontEndFactory SelectFrontEnd() {
   const char* setting = std::getenv("VRZ_DISPLAY");
   const std::string_view display = setting != nullptr ? setting : "";
   if (display == "headless") {
-    return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-      return std::make_unique<HeadlessFrontEnd>(video, keyboard);
-    };
+    return MakeHeadlessFrontEnd;
   }
   const bool onTerminal = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
   if (display == "window" || (display != "terminal" && !onTerminal)) {

@@ -84,7 +84,6 @@ void RunMeasurementLoop(Machine& machine, RunState& run) {
       graph.DrawText(390, 356, kEraser);
       graph.DrawText(390, 354, kEraser);
       graph.UseColour(11);
-      graph.UseTextSize(2);
       graph.DrawText(390, 356, phText);
       if (console.KeyPending()) {
         const uint8_t key = console.ReadKey();

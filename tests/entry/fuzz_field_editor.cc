@@ -39,9 +39,7 @@ bool MayWrite(const Field& field, int column, int row) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 20001) return 0;
-  vrz::Machine machine([](vrz::Video& video, KeyboardData& keyboard) {
-    return std::make_unique<vrz::HeadlessFrontEnd>(video, keyboard);
-  });
+  vrz::Machine machine(vrz::MakeHeadlessFrontEnd);
   auto& keys = static_cast<vrz::HeadlessFrontEnd&>(*machine.frontEnd);
   const Field& field = kFields[data[0] % 3];
   vrz::InsertFlag = 0;

@@ -24,9 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DRIVEPATH COUNT [CALL NTH ERRNO]\n", argv[0]);
     return 2;
   }
-  vrz::Machine machine([](vrz::Video& video, vrz::KeyboardData& keyboard) {
-    return std::make_unique<vrz::HeadlessFrontEnd>(video, keyboard);
-  });
+  vrz::Machine machine(vrz::MakeHeadlessFrontEnd);
   auto files = std::make_unique<FaultyFileSystem>();
   if (argc == 6) {
     const std::string call = argv[3];

@@ -8,9 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/headless_front_end.h"
 #include "platform/machine.h"
-#include "platform/meter_model.h"
-#include "platform/simulated_meter.h"
-#include "platform/uart.h"
+#include "platform/serial_back_ends.h"
 #include "sequence/program.h"
 
 namespace vrz::testing {
@@ -20,19 +18,9 @@ namespace vrz::testing {
 // simulated meter on both ports. Returns the exit status, or -1 when the
 // program was still waiting for a key at the end of the script.
 inline int RunOnRandomKeys(const uint8_t* data, size_t size, const std::string& argument = "") {
-  Machine machine([](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-    return std::make_unique<HeadlessFrontEnd>(video, keyboard);
-  });
+  Machine machine(MakeHeadlessFrontEnd);
   auto& keys = static_cast<HeadlessFrontEnd&>(*machine.frontEnd);
-  auto ports = std::make_unique<PcSerialPorts>(*machine.frontEnd, machine.console);
-  MeterSettings settings;
-  settings.settleMs = 0;
-  auto meter = std::make_shared<MeterModel>(settings);
-  for (uint16_t base : {uart::kCom1Base, uart::kCom2Base}) {
-    ports->Attach(base, std::make_unique<SimulatedMeterUart>(meter, *machine.frontEnd,
-                                                             machine.console, 1));
-  }
-  machine.uart = std::move(ports);
+  machine.uart = MakeSerialPorts(machine, "sim", "sim");
   machine.files = std::make_unique<PosixFileSystem>();
   for (size_t i = 0; i < size; ++i) {
     const uint8_t kind = data[i];

@@ -35,9 +35,7 @@ class BytesUart : public vrz::UartBus {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static vrz::Machine machine([](vrz::Video& video, vrz::KeyboardData& keyboard) {
-    return std::make_unique<vrz::HeadlessFrontEnd>(video, keyboard);
-  });
+  static vrz::Machine machine(vrz::MakeHeadlessFrontEnd);
   auto uart = std::make_unique<BytesUart>();
   BytesUart& line = *uart;
   machine.uart = std::move(uart);

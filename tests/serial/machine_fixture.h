@@ -9,9 +9,7 @@ namespace vrz::testing {
 
 // A machine with the scripted keyboard and a virtual clock.
 inline std::unique_ptr<Machine> MakeHeadlessMachine() {
-  return std::make_unique<Machine>([](Video& video, KeyboardData& keyboard) {
-    return std::make_unique<HeadlessFrontEnd>(video, keyboard);
-  });
+  return std::make_unique<Machine>(MakeHeadlessFrontEnd);
 }
 
 inline HeadlessFrontEnd& Headless(Machine& machine) {

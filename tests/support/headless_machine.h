@@ -10,9 +10,7 @@ namespace vrz::testing {
 
 // A Machine on the headless front end, with helpers to read the screens.
 struct HeadlessMachine {
-  Machine machine{[](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-    return std::make_unique<HeadlessFrontEnd>(video, keyboard);
-  }};
+  Machine machine{MakeHeadlessFrontEnd};
   HeadlessFrontEnd& keys = static_cast<HeadlessFrontEnd&>(*machine.frontEnd);
 
   // The characters of a row from a column, `length` cells long.
