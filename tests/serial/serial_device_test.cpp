@@ -293,6 +293,9 @@ TEST_F(SerialDeviceTest, ReconnectsWhenTheDeviceComesBack) {
     pty.Receive(7);
     pty.Send("=RD 4.");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Unplugged, the adapter's link goes first, as udev removes it; a link
+    // left on the closed pty could lead to another program's new pty.
+    std::filesystem::remove(link);
     pty.Close();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto fresh = dir / "meter.new";
