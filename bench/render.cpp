@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/render.h"
-#include "platform/video.h"
+#include "pc/render.h"
+#include "pc/video.h"
 
 namespace {
 

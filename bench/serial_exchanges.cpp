@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_front_end.h"
-#include "platform/machine.h"
-#include "platform/serial_back_ends.h"
+#include "support/headless_front_end.h"
+#include "pc/machine.h"
+#include "devices/serial_back_ends.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
 

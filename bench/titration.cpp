@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/headless_front_end.h"
-#include "platform/machine.h"
-#include "platform/serial_back_ends.h"
+#include "devices/posix_file_system.h"
+#include "support/headless_front_end.h"
+#include "pc/machine.h"
+#include "devices/serial_back_ends.h"
 #include "sequence/program.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/machine.h"
-#include "platform/window/window_front_end.h"
+#include "pc/machine.h"
+#include "front_ends/window/window_front_end.h"
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/drives.h"
-#include "platform/machine.h"
-#include "platform/program_end.h"
+#include "pc/machine.h"
+#include "pc/program_end.h"
 
 namespace vrz {
 
@@ -37,14 +36,10 @@ void OutputTextFile::Create(std::string_view drivePath) {
   if (IsOpen()) Close();
   if (failure_ != 0) return;
   used_ = 0;
-  std::string hostPath;
-  if (const int error = HostPathForDrivePath(drivePath, hostPath); error != 0) {
-    Fail(FailureCodeForErrno(error), IoPlace::kCreate);
-    return;
-  }
+  const std::string path(drivePath);
   int fd;
   do {
-    fd = files_.Create(hostPath);
+    fd = files_.Create(path);
   } while (fd == -EINTR);
   if (fd < 0) {
     Fail(FailureCodeForErrno(-fd), IoPlace::kCreate);

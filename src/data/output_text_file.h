@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "pc/file_system.h"
 
 namespace vrz {
 
@@ -27,7 +27,7 @@ std::string RuntimeErrorReport(int code, IoPlace place);
 // One sequential text output file at a time, on a drive path such as
 // "A:essai.RRR". Bytes go out through a 128-byte buffer, written each time
 // it fills and, for the rest, at close. A failure is not returned: it stays
-// pending (the failure codes of platform/file_system.h) until CheckIo or
+// pending (the failure codes of pc/file_system.h) until CheckIo or
 // TakeIoFailure. While one is pending every operation does nothing, except
 // that close still releases the file.
 class OutputTextFile {

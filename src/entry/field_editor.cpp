@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "entry/keyboard_layer.h"
-#include "platform/video.h"
+#include "pc/video.h"
 
 namespace vrz {
 

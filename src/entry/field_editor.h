@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace vrz {
 

@@ -1,6 +1,6 @@
 #include "sequence/program.h"
 
-#include "platform/program_end.h"
+#include "pc/program_end.h"
 
 namespace vrz {
 

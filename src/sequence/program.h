@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "sequence/run_state.h"
 
 namespace vrz {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/data_fixture.h"
-#include "platform/file_system.h"
-#include "platform/program_end.h"
+#include "support/faulty_file_system.h"
+#include "pc/program_end.h"
 #include "support/headless_machine.h"
 
 namespace vrz {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/data_fixture.h"
-#include "platform/drives.h"
-#include "platform/file_system.h"
+#include "devices/drives.h"
+#include "support/faulty_file_system.h"
 
 namespace vrz {
 namespace {

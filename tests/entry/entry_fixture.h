@@ -8,8 +8,8 @@
 
 #include "entry/field_editor.h"
 #include "entry/keyboard_layer.h"
-#include "platform/headless_front_end.h"
-#include "platform/machine.h"
+#include "support/headless_front_end.h"
+#include "pc/machine.h"
 
 namespace vrz::testing {
 
@@ -19,7 +19,7 @@ class WatchedFrontEnd : public HeadlessFrontEnd {
  public:
   using HeadlessFrontEnd::HeadlessFrontEnd;
   std::function<void()> onWait;
-  int Wait(std::span<pollfd> fds, int timeoutMs) override {
+  int Wait(std::span<WaitFd> fds, int timeoutMs) override {
     if (onWait) onWait();
     return HeadlessFrontEnd::Wait(fds, timeoutMs);
   }

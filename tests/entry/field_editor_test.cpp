@@ -9,7 +9,7 @@
 
 #include "entry/keyboard_layer.h"
 #include "entry_fixture.h"
-#include "platform/program_end.h"
+#include "pc/program_end.h"
 
 namespace vrz::testing {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "entry/field_editor.h"
 #include "entry/keyboard_layer.h"
-#include "platform/headless_front_end.h"
-#include "platform/machine.h"
+#include "support/headless_front_end.h"
+#include "pc/machine.h"
 
 namespace {
 

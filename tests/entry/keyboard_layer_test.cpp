@@ -8,7 +8,7 @@
 #include <string>
 
 #include "entry_fixture.h"
-#include "platform/program_end.h"
+#include "pc/program_end.h"
 
 namespace vrz::testing {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "data/export_files.h"
-#include "platform/file_system.h"
-#include "platform/headless_front_end.h"
-#include "platform/machine.h"
-#include "platform/program_end.h"
+#include "support/faulty_file_system.h"
+#include "support/headless_front_end.h"
+#include "pc/machine.h"
+#include "pc/program_end.h"
 
 int main(int argc, char** argv) {
   using vrz::FaultyFileSystem;

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/program_end.h"
-#include "platform/terminal/terminal_front_end.h"
+#include "pc/machine.h"
+#include "pc/program_end.h"
+#include "front_ends/terminal/terminal_front_end.h"
 
 int main(int argc, char** argv) {
   const char* logPath = nullptr;

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/program_end.h"
-#include "platform/window/window_front_end.h"
+#include "pc/machine.h"
+#include "pc/program_end.h"
+#include "front_ends/window/window_front_end.h"
 
 namespace {
 

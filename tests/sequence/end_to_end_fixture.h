@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_end.h"
+#include "pc/program_end.h"
 #include "sequence/program.h"
 #include "support/headless_machine.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/meter_model.h"
-#include "platform/simulated_meter.h"
-#include "platform/uart.h"
+#include "support/faulty_file_system.h"
+#include "devices/meter_model.h"
+#include "devices/simulated_meter.h"
+#include "pc/uart.h"
 #include "sequence/program.h"
 #include "support/headless_machine.h"
 

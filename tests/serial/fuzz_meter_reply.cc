@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "data/number_text.h"
-#include "platform/headless_front_end.h"
-#include "platform/machine.h"
+#include "support/headless_front_end.h"
+#include "pc/machine.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "machine_fixture.h"
-#include "recording_uart.h"
+#include "support/machine_fixture.h"
+#include "support/recording_uart.h"
 
 namespace vrz {
 namespace {

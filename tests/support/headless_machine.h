@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_front_end.h"
-#include "platform/machine.h"
+#include "support/headless_front_end.h"
+#include "pc/machine.h"
 
 namespace vrz::testing {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the code page 437 glyph tables font8x8.inc and font8x16.inc.
 
-Sources (see src/platform/fonts/README.md for their licences):
+Sources (see src/pc/fonts/README.md for their licences):
   8 x 16: the console-setup "Fixed16" console font (Uni2-Fixed16.psf.gz),
           with the X11 misc-fixed 8x13 font for the control pictures it lacks;
   8 x 8:  the X11 Schumacher Clean 8x8 font for printable ASCII, the X11
@@ -24,7 +24,7 @@ import zlib
 CONSOLE_FONTS = "/usr/share/consolefonts"
 X11_MISC = "/usr/share/fonts/X11/misc"
 OUT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                       "src", "platform", "fonts")
+                       "src", "pc", "fonts")
 
 # Unicode of each code page 437 byte; below 32 and 127 are the PC's pictures.
 LOW_PICTURES = ("\u0000\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9"

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/meter_model.h"
+#include "devices/meter_model.h"
 
 namespace {
 

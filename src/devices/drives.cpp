@@ -1,0 +1,37 @@
+#include "devices/drives.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace vrz {
+
+namespace {
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath) {
+  if (drivePath.size() < 2 || drivePath[1] != ':') return ENOENT;
+  char letter = drivePath[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return ENOENT;
+  const std::string_view name = drivePath.substr(2);
+  if (!IsPlainName(name)) return ENOENT;
+
+  const std::string variable = std::string("VRZ_DRIVE_") + letter;
+  const char* directory = std::getenv(variable.c_str());
+  if (directory == nullptr || *directory == '\0') {
+    hostPath.assign(name);  // relative: the current directory
+    return 0;
+  }
+  hostPath.assign(directory);
+  if (hostPath.back() != '/') hostPath += '/';
+  hostPath.append(name);
+  return 0;
+}
+
+}  // namespace vrz

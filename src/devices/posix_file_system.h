@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "pc/file_system.h"
+
+namespace vrz {
+
+// The drives of this machine (see devices/drives.h) through the real system calls.
+class PosixFileSystem final : public FileSystem {
+ public:
+  int Create(const std::string& drivePath) override;
+  long Write(int fd, const char* bytes, size_t count) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+};
+
+}  // namespace vrz

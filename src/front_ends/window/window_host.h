@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "pc/keyboard_data.h"
+#include "pc/video.h"
+
+namespace vrz {
+
+// The desktop window "VRZ". SDL's window, renderer, timers and event loop all
+// run on a thread of their own, so that SDL never holds up the program's
+// thread: the program hands in copies of the screen (Show), takes the keys
+// out (PumpInput) and sleeps in poll() on WakeFd() beside its serial line.
+// One window at a time per process.
+class WindowHost {
+ public:
+  struct Options {
+    // Sound through the desktop (the terminal's graph window leaves it to the terminal).
+    bool sound = true;
+  };
+
+  // The window, shown; nullptr when no desktop display (X or Wayland) can be
+  // reached. SDL_VIDEODRIVER, when set, names the only driver to try.
+  static std::unique_ptr<WindowHost> Open(const Options& options);
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Readable while the window has input for the program.
+  int WakeFd() const;
+  // Feeds the window's queued input into the keyboard data; never blocks.
+  void PumpInput(KeyboardData& keyboard);
+  // Hands the window a copy of the video if it changed since the last one.
+  // The window redraws at most about 60 times a second.
+  void Show(const Video& video);
+  // Same, unless a copy went out less than a frame ago.
+  void ShowIfDue(const Video& video);
+
+  void StartTone(int hz);
+  void StopTone();
+  void Bell();
+
+  // After the program's end: blocks until a key goes down in the window or
+  // the window is closed. Keys typed before are not counted.
+  void KeepUntilDismissed();
+  // The window was closed by the user, or its display went away.
+  bool Closed() const;
+
+  // What the window presented last, for tests and benchmarks.
+  struct Presented {
+    uint64_t version = 0;  // video version shown
+    uint64_t count = 0;    // presents so far
+    bool graphics = false;
+    bool blinkOn = true;
+    int width = 0;  // window size in pixels
+    int height = 0;
+    int scale = 0;  // the integer scale chosen at opening
+  };
+  Presented LastPresented() const;
+  // Waits until `done` holds for what was presented, at most `timeoutMs`.
+  bool WaitForPresent(const std::function<bool(const Presented&)>& done, int timeoutMs) const;
+  // The window's pixels as 0x00RRGGBB, rows packed, read back on the
+  // window's thread; false if none came within `timeoutMs`.
+  struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  };
+  bool CaptureWindow(Capture& capture, int timeoutMs);
+
+  struct Impl;
+
+ private:
+  explicit WindowHost(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vrz

@@ -1,0 +1,110 @@
+#include "front_ends/window/x11_desktop.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/keysym.h>
+#endif
+
+namespace vrz {
+
+void ReleaseDesktopBus() {
+  void* bus = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
+  if (bus == nullptr) return;  // SDL never loaded it
+  if (auto shutdown = reinterpret_cast<void (*)()>(dlsym(bus, "dbus_shutdown"))) shutdown();
+  dlclose(bus);
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+void (*lostHandler)() = nullptr;
+
+int OnXIOError(Display*) {
+  if (lostHandler != nullptr) lostHandler();
+  return 0;  // not reached: the handler does not return
+}
+
+Display* XDisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return nullptr;
+  }
+  return info.info.x11.display;
+}
+
+// SDL loads Xlib itself; reach the copy it loaded rather than link another.
+template <typename Function>
+Function XlibFunction(const char* name) {
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return nullptr;
+  auto function = reinterpret_cast<Function>(dlsym(xlib, name));
+  dlclose(xlib);  // SDL keeps it loaded
+  return function;
+}
+
+}  // namespace
+
+void WatchDisplayLoss(SDL_Window* window, void (*onLost)()) {
+  if (XDisplayOf(window) == nullptr) return;
+  auto setHandler = XlibFunction<XIOErrorHandler (*)(XIOErrorHandler)>("XSetIOErrorHandler");
+  if (setHandler == nullptr) return;
+  lostHandler = onLost;
+  setHandler(&OnXIOError);
+}
+
+bool ReadLockStates(SDL_Window* window, uint16_t& mod) {
+  Display* display = XDisplayOf(window);
+  if (display == nullptr) return false;
+  auto queryPointer = XlibFunction<Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*,
+                                            int*, unsigned int*)>("XQueryPointer");
+  auto modifierMapping = XlibFunction<XModifierKeymap* (*)(Display*)>("XGetModifierMapping");
+  auto freeModifierMap = XlibFunction<int (*)(XModifierKeymap*)>("XFreeModifiermap");
+  auto keysymToKeycode = XlibFunction<KeyCode (*)(Display*, KeySym)>("XKeysymToKeycode");
+  if (queryPointer == nullptr || modifierMapping == nullptr || freeModifierMap == nullptr ||
+      keysymToKeycode == nullptr) {
+    return false;
+  }
+  // Num Lock is whichever modifier its key is mapped to (usually Mod2).
+  unsigned int numMask = 0;
+  const KeyCode numLockKey = keysymToKeycode(display, XK_Num_Lock);
+  if (XModifierKeymap* map = modifierMapping(display); map != nullptr) {
+    for (int modifier = 0; modifier < 8; ++modifier) {
+      for (int k = 0; k < map->max_keypermod; ++k) {
+        if (numLockKey != 0 && map->modifiermap[modifier * map->max_keypermod + k] == numLockKey) {
+          numMask = 1u << modifier;
+        }
+      }
+    }
+    freeModifierMap(map);
+  }
+  Window root, child;
+  int rootX, rootY, x, y;
+  unsigned int state = 0;
+  if (!queryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
+                    &state)) {
+    return false;
+  }
+  mod = static_cast<uint16_t>(((state & LockMask) != 0 ? KMOD_CAPS : 0) |
+                              ((state & numMask) != 0 ? KMOD_NUM : 0));
+  return true;
+}
+
+int DisplayConnectionFd(SDL_Window* window) {
+  Display* display = XDisplayOf(window);
+  return display != nullptr ? ConnectionNumber(display) : -1;
+}
+
+#else
+
+void WatchDisplayLoss(SDL_Window*, void (*)()) {}
+bool ReadLockStates(SDL_Window*, uint16_t&) { return false; }
+int DisplayConnectionFd(SDL_Window*) { return -1; }
+
+#endif
+
+}  // namespace vrz

@@ -1,0 +1,50 @@
+#include "main/composition.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "devices/posix_file_system.h"
+#include "devices/serial_back_ends.h"
+#include "front_ends/terminal/terminal_front_end.h"
+#include "front_ends/window/window_front_end.h"
+
+namespace vrz {
+
+Machine::FrontEndFactory SelectFrontEnd() {
+  const char* setting = std::getenv("VRZ_DISPLAY");
+  const std::string_view display = setting != nullptr ? setting : "";
+  if (!display.empty() && display != "terminal" && display != "window") {
+    // Nothing shown yet: say what the setting may be and stop.
+    std::fprintf(stderr,
+                 "VRZ : VRZ_DISPLAY=%s n'est pas reconnu ; valeurs possibles : terminal, "
+                 "window.\n",
+                 setting);
+    std::exit(1);
+  }
+  const bool onTerminal = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+  if (display == "window" || (display != "terminal" && !onTerminal)) {
+    return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
+      std::unique_ptr<FrontEnd> window = MakeWindowFrontEnd(video, keyboard);
+      if (window) return window;
+      // Nothing shown yet, nothing to restore: say why and stop.
+      std::fputs("VRZ : impossible d'ouvrir la fen\xC3\xAAtre, aucun affichage graphique n'est "
+                 "disponible.\nDepuis un terminal : VRZ_DISPLAY=terminal\n",
+                 stderr);
+      std::exit(1);
+    };
+  }
+  return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
+    return std::make_unique<TerminalFrontEnd>(video, keyboard);
+  };
+}
+
+void AttachBackEnds(Machine& machine) {
+  machine.files = std::make_unique<PosixFileSystem>();
+  machine.uart = MakeSerialPorts(machine, SerialPortSetting("VRZ_COM1", "/dev/ttyS0"),
+                                 SerialPortSetting("VRZ_COM2", "/dev/ttyS1"));
+}
+
+}  // namespace vrz

@@ -1,0 +1,40 @@
+#include "pc/file_system.h"
+
+#include <cerrno>
+
+namespace vrz {
+
+int FailureCodeForErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case ENOMEM:
+      return kNotEnoughMemory;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskWriteError;
+    case EROFS:
+      return kWriteProtected;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+    case ESTALE:
+      return kDriveNotReady;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+}  // namespace vrz

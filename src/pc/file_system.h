@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vrz {
+
+// The program's I/O failure codes: the pending failure of a file operation,
+// the number in the run-time error report and the exit status. Every code
+// lies between 1 and 255.
+//
+//   errno or event                                          code
+//   ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP; a drive that
+//     does not exist; a name that is not a plain file name     3  path not found
+//   EMFILE, ENFILE                                             4  too many open files
+//   EACCES, EPERM, EISDIR, ETXTBSY                             5  access denied
+//   ENOMEM                                                     8  not enough memory
+//   ENOSPC, EDQUOT, EFBIG; a write that puts no byte down    101  disk write error (disk full)
+//   a write or close on a file that is not open              103  file not open
+//   EROFS                                                    150  write-protected disk
+//   ENOMEDIUM, ENXIO, ENODEV, ESTALE                         152  drive not ready
+//   EIO and every other errno                                162  general failure of the device
+enum FailureCode : int {
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kNotEnoughMemory = 8,
+  kDiskWriteError = 101,
+  kFileNotOpen = 103,
+  kWriteProtected = 150,
+  kDriveNotReady = 152,
+  kGeneralFailure = 162,
+};
+
+// The failure code for an errno value (positive, as errno holds it).
+int FailureCodeForErrno(int error);
+
+// The system calls the file layer makes, behind a seam so that tests can
+// make them fail. Each returns a negative errno on failure; EINTR is handed
+// back as it comes, for the caller to retry.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens the file at a drive path ("A:ESSAI.RRR") for writing, creating it
+  // or cutting it to length 0. Returns the descriptor. A drive that does not
+  // exist, or a name that is not a plain file name, is -ENOENT.
+  virtual int Create(const std::string& drivePath) = 0;
+  // One write; returns the number of bytes put down (possibly fewer).
+  virtual long Write(int fd, const char* bytes, size_t count) = 0;
+  // Puts the file's data on the device.
+  virtual int Sync(int fd) = 0;
+  // Releases the descriptor, even when it reports a failure.
+  virtual int Close(int fd) = 0;
+};
+
+}  // namespace vrz

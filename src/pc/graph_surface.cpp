@@ -1,0 +1,155 @@
+#include "pc/graph_surface.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "pc/console.h"
+#include "pc/fonts.h"
+#include "pc/program_end.h"
+
+namespace vrz {
+
+GraphSurface::GraphSurface(Video& video, FrontEnd& frontEnd, Console& console)
+    : video_(video), frontEnd_(frontEnd), console_(console) {}
+
+int GraphSurface::RegisterDisplayDriver() { return open_ ? -1 : 0; }
+
+void GraphSurface::OpenSurface() {
+  if (open_) return;
+  if (!frontEnd_.OpenGraphics()) {
+    failed_ = true;  // said nothing now: the next operation reports it
+    return;
+  }
+  failed_ = false;
+  open_ = true;
+  video_.graph.pixels.fill(0);
+  video_.graphicsMode = true;
+  colour_ = 15;
+  textSize_ = 1;
+  ++video_.version;
+  frontEnd_.ScreenChanged();
+}
+
+void GraphSurface::RequireOpen() {
+  if (open_) return;
+  console_.Write("Graphics error: graphics not initialized");
+  console_.WriteLineEnd();
+  frontEnd_.Flush();
+  throw ProgramEnd{1};
+}
+
+void GraphSurface::CloseSurface() {
+  RequireOpen();
+  open_ = false;
+  video_.graphicsMode = false;
+  for (TextCell& cell : video_.text.cells) cell = TextCell{' ', 0x07};
+  video_.text.cursorColumn = 1;
+  video_.text.cursorRow = 1;
+  frontEnd_.CloseGraphics();
+  ++video_.version;
+  frontEnd_.ScreenChanged();
+}
+
+void GraphSurface::UseColour(int colour) {
+  RequireOpen();
+  colour_ = static_cast<uint8_t>(colour & 0x0F);
+}
+
+void GraphSurface::UseTextSize(int size) {
+  RequireOpen();
+  textSize_ = size < 1 ? 1 : size;
+}
+
+void GraphSurface::PutPixel(int x, int y) {
+  if (x < 0 || y < 0 || x >= Framebuffer::kWidth || y >= Framebuffer::kHeight) return;
+  video_.graph.At(x, y) = colour_;
+}
+
+void GraphSurface::DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  RequireOpen();
+  // Bresenham over the whole 16-bit line; points off the screen are skipped.
+  // Clip the straight cases first so the common lines cost only what shows.
+  int ax = x1, ay = y1, bx = x2, by = y2;
+  if (ay == by) {
+    if (ay >= 0 && ay < Framebuffer::kHeight) {
+      int from = std::max(std::min(ax, bx), 0), to = std::min(std::max(ax, bx), Framebuffer::kWidth - 1);
+      for (int x = from; x <= to; ++x) video_.graph.At(x, ay) = colour_;
+    }
+  } else if (ax == bx) {
+    if (ax >= 0 && ax < Framebuffer::kWidth) {
+      int from = std::max(std::min(ay, by), 0), to = std::min(std::max(ay, by), Framebuffer::kHeight - 1);
+      for (int y = from; y <= to; ++y) video_.graph.At(ax, y) = colour_;
+    }
+  } else {
+    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
+    const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+      PutPixel(ax, ay);
+      if (ax == bx && ay == by) break;
+      const int twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        ax += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        ay += sy;
+      }
+    }
+  }
+  ++video_.version;
+  frontEnd_.ScreenChanged();
+}
+
+void GraphSurface::DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  DrawLine(x1, y1, x2, y1);
+  DrawLine(x2, y1, x2, y2);
+  DrawLine(x2, y2, x1, y2);
+  DrawLine(x1, y2, x1, y1);
+}
+
+void GraphSurface::DrawText(int16_t x, int16_t y, std::string_view text) {
+  RequireOpen();
+  const int size = textSize_;
+  const int cell = 8 * size;
+  long left = x;
+  for (unsigned char c : text) {
+    const long top = y;
+    // A character that does not fit entirely on the screen is not drawn.
+    if (left >= 0 && top >= 0 && left + cell <= Framebuffer::kWidth &&
+        top + cell <= Framebuffer::kHeight) {
+      const uint8_t* glyph = Glyph8x8(c);
+      for (int row = 0; row < 8; ++row) {
+        for (int bit = 0; bit < 8; ++bit) {
+          if ((glyph[row] & (0x80 >> bit)) == 0) continue;
+          for (int sy = 0; sy < size; ++sy) {
+            for (int sx = 0; sx < size; ++sx) {
+              video_.graph.At(static_cast<int>(left) + bit * size + sx,
+                              static_cast<int>(top) + row * size + sy) = colour_;
+            }
+          }
+        }
+      }
+    }
+    left += cell;
+  }
+  ++video_.version;
+  frontEnd_.ScreenChanged();
+}
+
+void GraphSurface::EchoCell(int column, int row, uint8_t character, uint8_t colour) {
+  if (!open_) return;
+  const int left = 8 * (column - 1), top = 16 * (row - 1);
+  if (left < 0 || top < 0 || left + 8 > Framebuffer::kWidth || top + 16 > Framebuffer::kHeight) return;
+  const uint8_t* glyph = Glyph8x16(character);
+  for (int r = 0; r < 16; ++r) {
+    for (int bit = 0; bit < 8; ++bit) {
+      video_.graph.At(left + bit, top + r) = (glyph[r] & (0x80 >> bit)) ? (colour & 0x0F) : 0;
+    }
+  }
+  ++video_.version;
+  frontEnd_.ScreenChanged();
+}
+
+}  // namespace vrz

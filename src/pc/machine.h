@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "pc/console.h"
+#include "pc/file_system.h"
+#include "pc/front_end.h"
+#include "pc/graph_surface.h"
+#include "pc/keyboard_data.h"
+#include "pc/uart.h"
+#include "pc/video.h"
+
+namespace vrz {
+
+// The PC the program runs on: its screens, keyboard data, console, graph
+// surface, serial ports and drives, and the front end that shows and feeds
+// them. Stage code reaches everything through here and never learns which
+// front end or back end stands behind it.
+class Machine {
+ public:
+  using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(Video&, KeyboardData&)>;
+
+  explicit Machine(const FrontEndFactory& makeFrontEnd);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Video video;
+  KeyboardData keyboard;
+  std::unique_ptr<FrontEnd> frontEnd;
+  Console console;
+  GraphSurface graph;
+  std::unique_ptr<UartBus> uart;
+  std::unique_ptr<FileSystem> files;
+};
+
+}  // namespace vrz

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "front_ends/terminal/key_decoder.h"
+
+namespace vrz {
+namespace {
+
+using Kind = DecodedKey::Kind;
+
+DecodedKey Char(uint8_t c) { return {Kind::kCharacter, c}; }
+DecodedKey Ext(uint8_t scan) { return {Kind::kExtended, scan}; }
+const DecodedKey kIns{Kind::kInsert, 0x52};
+const DecodedKey kBreak{Kind::kBreak, 0};
+
+std::vector<DecodedKey> Decode(std::string_view bytes, bool thenTimeout = true) {
+  KeyDecoder decoder;
+  std::vector<DecodedKey> keys;
+  decoder.Feed(bytes, keys);
+  if (thenTimeout) decoder.Timeout(keys);
+  return keys;
+}
+
+std::string Describe(const std::vector<DecodedKey>& keys) {
+  std::string text;
+  for (const DecodedKey& key : keys) {
+    char item[16];
+    const char* kind = key.kind == Kind::kCharacter  ? "c"
+                       : key.kind == Kind::kExtended ? "x"
+                       : key.kind == Kind::kInsert   ? "ins"
+                                                     : "brk";
+    std::snprintf(item, sizeof item, "%s%02X ", kind, key.value);
+    text += item;
+  }
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<DecodedKey> keys;
+};
+
+// What terminals really send, key by key.
+const std::vector<Case> kCases = {
+    // Cursor block: xterm/VTE normal mode, application mode, tmux/screen,
+    // rxvt and the Linux console.
+    {"up normal", "\x1b[A", {Ext(0x48)}},
+    {"down normal", "\x1b[B", {Ext(0x50)}},
+    {"right normal", "\x1b[C", {Ext(0x4D)}},
+    {"left normal", "\x1b[D", {Ext(0x4B)}},
+    {"up application", "\x1bOA", {Ext(0x48)}},
+    {"left application", "\x1bOD", {Ext(0x4B)}},
+    {"home xterm", "\x1b[H", {Ext(0x47)}},
+    {"end xterm", "\x1b[F", {Ext(0x4F)}},
+    {"home application", "\x1bOH", {Ext(0x47)}},
+    {"end application", "\x1bOF", {Ext(0x4F)}},
+    {"home tmux/linux", "\x1b[1~", {Ext(0x47)}},
+    {"end tmux/linux", "\x1b[4~", {Ext(0x4F)}},
+    {"home rxvt", "\x1b[7~", {Ext(0x47)}},
+    {"end rxvt", "\x1b[8~", {Ext(0x4F)}},
+    {"page up", "\x1b[5~", {Ext(0x49)}},
+    {"page down", "\x1b[6~", {Ext(0x51)}},
+    {"insert", "\x1b[2~", {kIns}},
+    {"delete", "\x1b[3~", {Ext(0x53)}},
+    // Function keys.
+    {"F1 xterm", "\x1bOP", {Ext(0x3B)}},
+    {"F4 xterm", "\x1bOS", {Ext(0x3E)}},
+    {"F1 rxvt", "\x1b[11~", {Ext(0x3B)}},
+    {"F5", "\x1b[15~", {Ext(0x3F)}},
+    {"F6", "\x1b[17~", {Ext(0x40)}},
+    {"F10", "\x1b[21~", {Ext(0x44)}},
+    {"F11", "\x1b[23~", {Ext(0x85)}},
+    {"F1 linux", "\x1b[[A", {Ext(0x3B)}},
+    {"F5 linux", "\x1b[[E", {Ext(0x3F)}},
+    // Modifiers, xterm style and rxvt style.
+    {"ctrl+left xterm", "\x1b[1;5D", {Ext(0x73)}},
+    {"ctrl+right xterm", "\x1b[1;5C", {Ext(0x74)}},
+    {"shift+up xterm", "\x1b[1;2A", {Ext(0x48)}},
+    {"alt+up xterm", "\x1b[1;3A", {Ext(0x98)}},
+    {"ctrl+home xterm", "\x1b[1;5H", {Ext(0x77)}},
+    {"ctrl+page up xterm", "\x1b[5;5~", {Ext(0x84)}},
+    {"ctrl+delete xterm", "\x1b[3;5~", {Ext(0x93)}},
+    {"shift+F1 xterm", "\x1b[1;2P", {Ext(0x54)}},
+    {"ctrl+F5 xterm", "\x1b[15;5~", {Ext(0x62)}},
+    {"alt+F10 xterm", "\x1b[21;3~", {Ext(0x71)}},
+    {"shift+up rxvt", "\x1b[a", {Ext(0x48)}},
+    {"ctrl+left rxvt", "\x1bOd", {Ext(0x73)}},
+    {"ctrl+home rxvt", "\x1b[7^", {Ext(0x77)}},
+    {"shift+insert rxvt", "\x1b[2$", {kIns}},
+    {"alt+up rxvt meta prefix", "\x1b\x1b[A", {Ext(0x98)}},
+    {"shift+tab", "\x1b[Z", {Ext(0x0F)}},
+    // Alt+letter and its kin.
+    {"alt+c", "\x1b"
+              "c",
+     {Ext(0x2E)}},
+    {"alt+C", "\x1b"
+              "C",
+     {Ext(0x2E)}},
+    {"alt+q", "\x1bq", {Ext(0x10)}},
+    {"alt+m", "\x1bm", {Ext(0x32)}},
+    {"alt+1", "\x1b"
+              "1",
+     {Ext(0x78)}},
+    {"alt+O on its own", "\x1bO", {Ext(0x18)}},
+    {"alt+backspace", "\x1b\x7f", {Ext(0x0E)}},
+    // Control keys.
+    {"enter CR", "\r", {Char(13)}},
+    {"enter LF", "\n", {Char(13)}},
+    {"keypad enter application", "\x1bOM", {Char(13)}},
+    {"backspace DEL", "\x7f", {Char(8)}},
+    {"backspace BS", "\x08", {Char(8)}},
+    {"ctrl+backspace kitty", "\x1b[127;5u", {Char(0x7F)}},
+    {"ctrl+backspace modifyOtherKeys", "\x1b[27;5;127~", {Char(0x7F)}},
+    {"esc alone", "\x1b", {Char(27)}},
+    {"esc twice", "\x1b\x1b", {Char(27), Char(27)}},
+    {"ctrl+c is the break key", "\x03", {kBreak}},
+    {"ctrl keys reach the program", "\x13\x11\x04\x06\x16\x1a\x01",
+     {Char(0x13), Char(0x11), Char(4), Char(6), Char(0x16), Char(0x1A), Char(1)}},
+    {"tab", "\t", {Char(9)}},
+    // Text: UTF-8 into CP437.
+    {"ascii", "V=12.5", {Char('V'), Char('='), Char('1'), Char('2'), Char('.'), Char('5')}},
+    {"french letters", "\xc3\xa9\xc3\xa8\xc3\xa0\xc3\xa7\xc2\xb0",
+     {Char(0x82), Char(0x8A), Char(0x85), Char(0x87), Char(0xF8)}},
+    {"shade and block", "\xe2\x96\x91\xe2\x96\x88", {Char(0xB0), Char(0xDB)}},
+    {"character CP437 lacks is dropped", "a\xe2\x82\xac" "b", {Char('a'), Char('b')}},
+    {"emoji dropped", "\xf0\x9f\x98\x80z", {Char('z')}},
+    {"stray continuation dropped", "\x80x\xbf", {Char('x')}},
+    {"truncated UTF-8 then ascii", "\xc3x", {Char('x')}},
+    {"overlong form dropped", "\xc0\xaf\xe0\x80\xafk", {Char('k')}},
+    {"surrogate dropped", "\xed\xa0\x80k", {Char('k')}},
+    {"impossible lead dropped", "\xff\xfe" "k", {Char('k')}},
+    // Garbage: nothing of it reaches the program.
+    {"unknown CSI dropped", "\x1b[99~x", {Char('x')}},
+    {"unknown final dropped", "\x1b[5;5zx", {Char('x')}},
+    {"mouse report dropped", "\x1b[<0;12;5Mx", {Char('x')}},
+    {"cursor report is no key", "\x1b[12;40Rx", {Char('x')}},
+    {"broken CSI: control byte read anew", "\x1b[1\r", {Char(13)}},
+    {"truncated CSI at timeout dropped", "\x1b[1;5", {}},
+    {"bracketed paste markers dropped", "\x1b[200~ab\x1b[201~", {Char('a'), Char('b')}},
+    {"keys back to back", "\x1b[A\x1b[Bq\x1bOP",
+     {Ext(0x48), Ext(0x50), Char('q'), Ext(0x3B)}},
+};
+
+TEST(TerminalKeyDecoder, DecodesWhatTerminalsSend) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Describe(Decode(c.bytes)), Describe(c.keys)) << c.name;
+  }
+}
+
+// The same bytes one at a time, as a slow link delivers them: the result
+// must not depend on where reads split a sequence.
+TEST(TerminalKeyDecoder, SplitReadsGiveTheSameKeys) {
+  for (const Case& c : kCases) {
+    KeyDecoder decoder;
+    std::vector<DecodedKey> keys;
+    for (char byte : c.bytes) decoder.Feed(std::string_view(&byte, 1), keys);
+    decoder.Timeout(keys);
+    EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.name;
+  }
+}
+
+TEST(TerminalKeyDecoder, EscapeWaitsForTheNextBytes) {
+  KeyDecoder decoder;
+  std::vector<DecodedKey> keys;
+  decoder.Feed("\x1b", keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Feed("[", keys);
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Feed("A", keys);
+  EXPECT_FALSE(decoder.Pending());
+  EXPECT_EQ(Describe(keys), Describe({Ext(0x48)}));
+}
+
+TEST(TerminalKeyDecoder, EndlessSequenceIsDroppedNotHeld) {
+  KeyDecoder decoder;
+  std::vector<DecodedKey> keys;
+  decoder.Feed("\x1b[" + std::string(10000, '1'), keys);
+  EXPECT_FALSE(decoder.Pending());
+  decoder.Feed("x", keys);
+  EXPECT_EQ(Describe(keys), Describe({Char('x')}));
+}
+
+TEST(TerminalKeyDecoder, BurstOfTenThousandKeys) {
+  std::string burst;
+  for (int i = 0; i < 10000; ++i) burst += (i % 3 == 0) ? "\x1b[A" : (i % 3 == 1) ? "\xc3\xa9" : "7";
+  const std::vector<DecodedKey> keys = Decode(burst);
+  ASSERT_EQ(keys.size(), 10000u);
+  EXPECT_EQ(keys[0], Ext(0x48));
+  EXPECT_EQ(keys[1], Char(0x82));
+  EXPECT_EQ(keys[9999], Ext(0x48));
+}
+
+}  // namespace
+}  // namespace vrz

@@ -1,0 +1,396 @@
+// The window on a real X server (an Xvfb of each test's own): what X shows
+// of it, read back with xwd, and keys sent to it with xdotool.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/render.h"
+#include "window_test_support.h"
+
+namespace vrz {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WindowMachine;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 65536> buffer;
+  size_t got;
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
+  pclose(pipe);
+  return out;
+}
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A window's pixels as the X server has them, from xwd's dump.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+uint32_t BigEndian(const std::string& data, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3]));
+}
+
+std::string DumpWindow(const std::string& windowId) { return Shell("xwd -silent -id " + windowId); }
+
+bool ParseDump(const std::string& data, Screenshot& shot) {
+  if (data.size() < 100) return false;
+  const uint32_t headerSize = BigEndian(data, 0);
+  const uint32_t width = BigEndian(data, 16), height = BigEndian(data, 20);
+  const uint32_t byteOrder = BigEndian(data, 28);
+  const uint32_t bitsPerPixel = BigEndian(data, 44), bytesPerLine = BigEndian(data, 48);
+  const uint32_t red = BigEndian(data, 56), green = BigEndian(data, 60), blue = BigEndian(data, 64);
+  const uint32_t colours = BigEndian(data, 76);
+  const size_t start = headerSize + static_cast<size_t>(colours) * 12;
+  if (bitsPerPixel != 32 || data.size() < start + static_cast<size_t>(bytesPerLine) * height) {
+    return false;
+  }
+  auto channel = [](uint32_t value, uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
+    return (value >> shift) & 0xFF;
+  };
+  shot.width = static_cast<int>(width);
+  shot.height = static_cast<int>(height);
+  shot.pixels.resize(static_cast<size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = start + y * bytesPerLine + x * 4;
+      const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
+      const uint32_t value = byteOrder == 0 ? (b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0))
+                                            : (b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
+      shot.pixels[static_cast<size_t>(y) * width + x] =
+          channel(value, red) << 16 | channel(value, green) << 8 | channel(value, blue);
+    }
+  }
+  return true;
+}
+
+uint32_t Rgb(uint8_t colour) { return PaletteRgb(colour); }
+
+// An Xvfb of the test's own, as large as the test command's: no window of a
+// test running beside it can cover this one's window, or toggle its locks.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    number_ = 150 + getpid() % 100;
+    while (access(SocketPath().c_str(), F_OK) == 0 || access(LockPath().c_str(), F_OK) == 0) {
+      ++number_;
+    }
+    display_ = std::string(":").append(std::to_string(number_));
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 200 && access(SocketPath().c_str(), F_OK) != 0; ++i) {
+      std::this_thread::sleep_for(25ms);
+    }
+  }
+  ~PrivateXServer() { Kill(SIGTERM); }
+
+  // Killed outright, it leaves its socket and lock behind: they go too.
+  void Kill(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    unlink(SocketPath().c_str());
+    unlink(LockPath().c_str());
+  }
+
+  bool Up() const { return pid_ > 0 && access(SocketPath().c_str(), F_OK) == 0; }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string SocketPath() const {
+    return std::string("/tmp/.X11-unix/X").append(std::to_string(number_));
+  }
+  std::string LockPath() const {
+    return std::string("/tmp/.X").append(std::to_string(number_)).append("-lock");
+  }
+
+  int number_ = 0;
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+class WindowOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("Xvfb") || !HaveTool("xwd") || !HaveTool("xdotool")) {
+      GTEST_SKIP() << "Xvfb, xwd or xdotool missing";
+    }
+    server = std::make_unique<PrivateXServer>();
+    ASSERT_TRUE(server->Up()) << "Xvfb did not start";
+    if (const char* display = std::getenv("DISPLAY")) savedDisplay = display;
+    setenv("DISPLAY", server->display().c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing::NoDesktopBus();
+    Open();
+  }
+
+  void Open() {
+    pc = std::make_unique<WindowMachine>();
+    ASSERT_TRUE(pc->Opened()) << "no window on " << server->display();
+    pc->machine.console.Start();
+    // SDL names its window with our process id; other tests may show theirs.
+    for (int i = 0; i < 50 && windowId.empty(); ++i) {
+      const std::string found =
+          Shell("xdotool search --all --pid " + std::to_string(getpid()) + " --name '^VRZ$' 2>/dev/null");
+      windowId = found.substr(0, found.find('\n'));
+      if (windowId.empty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(windowId.empty()) << "the window is not on the X server";
+  }
+
+  // A screenshot taken while the window showed one and the same frame.
+  Screenshot Steady() {
+    Screenshot shot;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const uint64_t before = pc->host().LastPresented().count;
+      const std::string dump = DumpWindow(windowId);
+      if (pc->host().LastPresented().count == before && ParseDump(dump, shot)) return shot;
+    }
+    ADD_FAILURE() << "no steady screenshot";
+    return shot;
+  }
+
+  void TearDown() override {
+    pc.reset();
+    server.reset();
+    if (savedDisplay.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", savedDisplay.c_str(), 1);
+    }
+  }
+
+  Console& console() { return pc->machine.console; }
+
+  std::unique_ptr<PrivateXServer> server;
+  std::string savedDisplay;
+  std::unique_ptr<WindowMachine> pc;
+  std::string windowId;
+};
+
+TEST_F(WindowOnX, TextScreenShowsItsColoursAtTheChosenScaleAndBlinks) {
+  console().SetBackground(1);
+  console().SetTextColour(14);
+  console().ClearScreen();
+  console().Write("\xDB\xDB");  // yellow blocks on blue, row 1
+  console().MoveCursor(10, 5);
+  console().SetTextColour(12 + 16);  // a light red block, blinking
+  console().Write("\xDB");
+  console().MoveCursor(40, 13);
+  ASSERT_TRUE(pc->ShowNow());
+
+  const int s = pc->host().LastPresented().scale;
+  ASSERT_GE(s, 1);
+  EXPECT_EQ(s, 2);  // 640 x 480 twice over fits the 1280 x 1024 screen, thrice does not
+  const int top = 40 * s;  // the text screen is centred in 640 x 480
+  auto cell = [&](int column, int row, int dx, int dy) {
+    return std::pair{((column - 1) * 8 + dx) * s, top + ((row - 1) * 16 + dy) * s};
+  };
+
+  auto [x1, y1] = cell(1, 1, 0, 0);
+  auto [x2, y2] = cell(2, 1, 7, 15);
+  auto [x3, y3] = cell(3, 1, 0, 0);
+  auto [bx, by] = cell(10, 5, 3, 8);    // inside the blinking block
+  auto [cx, cy] = cell(40, 13, 3, 15);  // the cursor: its cell's bottom rows
+  auto [ux, uy] = cell(40, 13, 3, 3);   // above the cursor
+
+  // Screenshots until both phases of the blink were seen; each must show
+  // the blinking block and the cursor together, the rest unchanged. No
+  // timing: a busy machine only takes more screenshots.
+  bool seen[2] = {false, false};
+  for (int shots = 0; shots < 60 && !(seen[0] && seen[1]); ++shots) {
+    Screenshot shot;
+    ASSERT_TRUE(ParseDump(DumpWindow(windowId), shot));
+    ASSERT_EQ(shot.width, 640 * s);
+    ASSERT_EQ(shot.height, 480 * s);
+    EXPECT_EQ(shot.At(0, 0), 0x000000u);  // black bands above and below
+    EXPECT_EQ(shot.At(shot.width - 1, top - 1), 0x000000u);
+    EXPECT_EQ(shot.At(0, top + 400 * s), 0x000000u);
+    EXPECT_EQ(shot.At(x1, y1), Rgb(14));
+    EXPECT_EQ(shot.At(x2 + s - 1, y2 + s - 1), Rgb(14));
+    EXPECT_EQ(shot.At(x3, y3), Rgb(1));
+    EXPECT_EQ(shot.At(ux, uy), Rgb(1));
+    const uint32_t block = shot.At(bx, by);
+    ASSERT_TRUE(block == Rgb(12) || block == Rgb(1)) << std::hex << block;
+    const bool on = block == Rgb(12);
+    // Hidden, the block shows only its background, and the cursor is gone.
+    EXPECT_EQ(shot.At(cx, cy), on ? Rgb(14) : Rgb(1));
+    seen[on ? 1 : 0] = true;
+  }
+  EXPECT_TRUE(seen[0]) << "the blinking block never went out";
+  EXPECT_TRUE(seen[1]) << "the blinking block never showed";
+}
+
+TEST_F(WindowOnX, GraphShowsInTheSameWindowSizeAndBackToText) {
+  ASSERT_TRUE(pc->ShowNow());
+  const Screenshot text = Steady();
+  GraphSurface& graph = pc->machine.graph;
+  graph.OpenSurface();
+  graph.UseColour(14);
+  graph.DrawLine(0, 0, 639, 0);
+  graph.UseColour(11);
+  graph.DrawLine(0, 479, 639, 479);
+  graph.UseColour(12);
+  graph.DrawBox(100, 100, 199, 149);
+  ASSERT_TRUE(pc->ShowNow());
+  const int s = pc->host().LastPresented().scale;
+
+  const Screenshot picture = Steady();
+  EXPECT_EQ(picture.width, text.width);
+  EXPECT_EQ(picture.height, text.height);
+  EXPECT_EQ(picture.At(0, 0), Rgb(14));
+  EXPECT_EQ(picture.At(639 * s + s - 1, 0), Rgb(14));
+  EXPECT_EQ(picture.At(0, 479 * s + s - 1), Rgb(11));
+  EXPECT_EQ(picture.At(100 * s, 120 * s), Rgb(12));
+  EXPECT_EQ(picture.At(150 * s, 149 * s), Rgb(12));
+  EXPECT_EQ(picture.At(150 * s, 120 * s), 0x000000u);
+  EXPECT_EQ(picture.At(100 * s - 1, 120 * s), 0x000000u);
+
+  graph.CloseSurface();
+  ASSERT_TRUE(pc->ShowNow());
+  const Screenshot back = Steady();
+  EXPECT_EQ(back.width, text.width);
+  EXPECT_EQ(back.height, text.height);
+  EXPECT_EQ(back.At(100 * s, 120 * s), Rgb(0));
+}
+
+TEST_F(WindowOnX, ResizedWindowKeepsWholePixelsCentred) {
+  console().SetBackground(4);
+  console().ClearScreen();
+  ASSERT_TRUE(pc->ShowNow());
+  // Smaller than twice the picture: down to one window pixel each, centred.
+  const int width = 1000, height = 700;
+  Shell("xdotool windowmove " + windowId + " 0 0 windowsize " + windowId + " " +
+        std::to_string(width) + " " + std::to_string(height));
+  ASSERT_TRUE(pc->host().WaitForPresent(
+      [&](const WindowHost::Presented& p) { return p.width == width && p.height == height; },
+      5000));
+  const Screenshot shot = Steady();
+  ASSERT_EQ(shot.width, width);
+  ASSERT_EQ(shot.height, height);
+  const int left = (width - 640) / 2, top = (height - 480) / 2;
+  EXPECT_EQ(shot.At(left - 1, height / 2), 0x000000u);
+  EXPECT_EQ(shot.At(left, top + 40 + 4), Rgb(4));
+  EXPECT_EQ(shot.At(left + 639, top + 439), Rgb(4));
+  EXPECT_EQ(shot.At(left + 640, height / 2), 0x000000u);
+  EXPECT_EQ(shot.At(left, top + 39), 0x000000u);
+}
+
+TEST_F(WindowOnX, KeysTypedInTheWindowReachTheProgram) {
+  ASSERT_TRUE(pc->ShowNow());
+  // The PC's own lock states decide the letters' case, whatever another
+  // test does to the X server's Caps Lock meanwhile.
+  pc->Settle();
+  pc->machine.frontEnd->PollInput();
+  pc->machine.keyboard.WriteShiftWord(0);
+  // Accented letters are left to the dummy-driver tests: xdotool types them
+  // by remapping a key for an instant, which races with SDL's own keymap.
+  Shell("xdotool key --window " + windowId +
+        " Home a shift+b ctrl+s F1 alt+c Insert KP_Enter BackSpace Escape Return");
+  const std::vector<uint8_t> expected = {0, 0x47, 'a', 'B', 0x13, 0, 0x3B, 0, 0x2E,
+                                         0, 0x52, 13, 8, 27, 13};
+  std::vector<uint8_t> got;
+  for (size_t i = 0; i < expected.size(); ++i) got.push_back(console().ReadKey());
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(pc->machine.keyboard.ShiftState() & KeyboardData::kInsert);
+}
+
+TEST_F(WindowOnX, LockStatesAreReadFromTheKeyboardAtOpening) {
+  pc.reset();
+  windowId.clear();
+  // The X server forgets its lock states when its last client leaves: this
+  // xdotool stays connected while the window opens.
+  std::system("xdotool key Caps_Lock sleep 3 >/dev/null 2>&1 &");
+  std::this_thread::sleep_for(500ms);
+  Open();
+  pc->Settle();
+  pc->machine.frontEnd->PollInput();
+  const uint8_t locks = pc->machine.keyboard.ShiftState();
+  Shell("xdotool key Caps_Lock");  // as it was
+  EXPECT_TRUE(locks & KeyboardData::kCapsLock);
+}
+
+// The X server goes away under a running program: it ends as with the
+// break key, without hanging.
+TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
+  const char* binaryDir = std::getenv("VRZ_BINARY_DIR");
+  const std::string probe = std::string(binaryDir != nullptr ? binaryDir : VRZ_BINARY_DIR) +
+                            "/harness_window_probe";
+  if (!HaveTool("Xvfb") || access(probe.c_str(), X_OK) != 0) GTEST_SKIP() << "no Xvfb or probe";
+
+  PrivateXServer server;
+  ASSERT_TRUE(server.Up()) << "Xvfb did not start";
+  const std::string display = server.display();
+
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t program = fork();
+  if (program == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    // Losing the display leaves SDL as it was, on purpose: no leak report.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl(probe.c_str(), probe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string said;
+  char c;
+  while (said.find("ready\n") == std::string::npos && read(out[0], &c, 1) == 1) said += c;
+  ASSERT_NE(said.find("ready\n"), std::string::npos) << said;
+
+  server.Kill(SIGKILL);
+
+  int status = -1;
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(program, &status, WNOHANG) == program) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+    kill(program, SIGKILL);
+    waitpid(program, &status, 0);
+    FAIL() << "the program hung after its display went away";
+  }
+  while (read(out[0], &c, 1) == 1) said += c;
+  close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_NE(said.find("end 255"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace vrz

@@ -1,0 +1,46 @@
+#include "support/faulty_file_system.h"
+
+#include <algorithm>
+
+namespace vrz {
+
+void FaultyFileSystem::Fail(Call call, int nth, int error) {
+  faults_.push_back(Fault{call, nth, error});
+}
+
+int FaultyFileSystem::Count(Call call) const {
+  return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+const FaultyFileSystem::Fault* FaultyFileSystem::Record(Call call) {
+  calls.push_back(call);
+  const int nth = Count(call);
+  for (const Fault& fault : faults_) {
+    if (fault.call == call && fault.nth == nth) return &fault;
+  }
+  return nullptr;
+}
+
+int FaultyFileSystem::Create(const std::string& drivePath) {
+  if (const Fault* fault = Record(Call::kCreate)) return -fault->error;
+  return real_.Create(drivePath);
+}
+
+long FaultyFileSystem::Write(int fd, const char* bytes, size_t count) {
+  if (const Fault* fault = Record(Call::kWrite)) return -fault->error;
+  if (writeLimit_ != 0) count = std::min(count, writeLimit_);
+  return real_.Write(fd, bytes, count);
+}
+
+int FaultyFileSystem::Sync(int fd) {
+  if (const Fault* fault = Record(Call::kSync)) return -fault->error;
+  return real_.Sync(fd);
+}
+
+int FaultyFileSystem::Close(int fd) {
+  const Fault* fault = Record(Call::kClose);
+  const int result = real_.Close(fd);
+  return fault ? -fault->error : result;
+}
+
+}  // namespace vrz

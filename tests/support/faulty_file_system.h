@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "devices/posix_file_system.h"
+
+namespace vrz {
+
+// The real system calls with faults on demand: the Nth call of a kind fails
+// with a chosen errno instead of reaching the disk, and writes can be made
+// short. Every call is logged in order.
+class FaultyFileSystem final : public FileSystem {
+ public:
+  enum class Call { kCreate, kWrite, kSync, kClose };
+
+  // The nth call (counting from 1) of that kind fails with `error`. For a
+  // write, error 0 means it puts no byte down and returns 0. A failed close
+  // still releases the descriptor.
+  void Fail(Call call, int nth, int error);
+  // Every write puts at most this many bytes down (0: no limit).
+  void LimitWrites(size_t maxBytes) { writeLimit_ = maxBytes; }
+
+  int Count(Call call) const;
+  std::vector<Call> calls;
+
+  int Create(const std::string& drivePath) override;
+  long Write(int fd, const char* bytes, size_t count) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+
+ private:
+  struct Fault {
+    Call call;
+    int nth;
+    int error;
+  };
+  // Logs the call; returns the fault that hits it, if any.
+  const Fault* Record(Call call);
+
+  PosixFileSystem real_;
+  std::vector<Fault> faults_;
+  size_t writeLimit_ = 0;
+};
+
+}  // namespace vrz

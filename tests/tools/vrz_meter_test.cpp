@@ -1,0 +1,188 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/machine_fixture.h"
+#include "pc/link_notice.h"
+#include "devices/serial_back_ends.h"
+#include "serial/meter_dialogue.h"
+#include "serial/port_driver.h"
+
+extern char** environ;
+
+namespace vrz {
+namespace {
+
+// tools/vrz-meter run as a teacher would, its device given to COM1.
+class VrzMeter {
+ public:
+  explicit VrzMeter(std::vector<std::string> options) {
+    const std::string tool = std::string(VRZ_BINARY_DIR) + "/vrz-meter";
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (std::string& option : options) argv.push_back(option.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    output_ = out[0];
+    path_ = ReadLine();
+  }
+  ~VrzMeter() { Stop(); }
+
+  // Stops the meter and returns what it printed after the device path.
+  std::string Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      exitedCleanly_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      pid_ = -1;
+    }
+    std::string rest;
+    char buffer[512];
+    ssize_t got;
+    while (output_ >= 0 && (got = ::read(output_, buffer, sizeof buffer)) > 0) {
+      rest.append(buffer, static_cast<size_t>(got));
+    }
+    if (output_ >= 0) ::close(output_);
+    output_ = -1;
+    return rest;
+  }
+
+  const std::string& path() const { return path_; }
+  bool exitedCleanly() const { return exitedCleanly_; }
+
+ private:
+  std::string ReadLine() {
+    std::string line;
+    char c;
+    while (::read(output_, &c, 1) == 1 && c != '\n') line.push_back(c);
+    return line;
+  }
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string path_;
+  bool exitedCleanly_ = false;
+};
+
+class VrzMeterTest : public ::testing::Test {
+ protected:
+  void Connect(const VrzMeter& meter, int16_t baud = 9600) {
+    ASSERT_EQ(meter.path().rfind("/dev/pts/", 0), 0u) << meter.path();
+    machine = testing::MakeHeadlessMachine();
+    machine->uart = MakeSerialPorts(*machine, meter.path(), "sim");
+    InitPort(*machine, "COM1", baud, 8, 1, 'n');
+    ClearReceiver(*machine, "COM1");
+    ASSERT_EQ(PortProblem(*machine, "COM1"), "");
+  }
+  std::string Ask(std::string_view command) {
+    EXPECT_TRUE(Exchange(*machine, "COM1", command, 2000)) << command;
+    return MeterReply;
+  }
+  std::unique_ptr<Machine> machine;
+};
+
+TEST_F(VrzMeterTest, AnswersTheDialogueAndPrintsWhatItHears) {
+  VrzMeter meter({"--verbose"});
+  Connect(meter);
+  EXPECT_NE(Ask(kIdentifyCommand).find("PHM210"), std::string::npos);
+  EXPECT_EQ(Ask(kModeQueryCommand), "=ST pH");
+  EXPECT_NEAR(std::stod(ReadingText(Ask(kReadingCommand))), 1.0, 0.02);
+  machine.reset();
+  const std::string heard = meter.Stop();
+  EXPECT_NE(heard.find("3F 54 59 0D\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("3F 52 44 20 70 48 0D\n"), std::string::npos) << heard;
+  EXPECT_TRUE(meter.exitedCleanly());
+}
+
+TEST_F(VrzMeterTest, FixedReadingsMillivoltsAndVolumeFile) {
+  {
+    VrzMeter meter({"--readings", "7.02,7.10"});
+    Connect(meter);
+    EXPECT_EQ(Ask(kReadingCommand), "=RD 7.02 pH");
+    EXPECT_EQ(Ask(kReadingCommand), "=RD 7.10 pH");
+    EXPECT_EQ(Ask(kReadingCommand), "=RD 7.10 pH");
+  }
+  {
+    VrzMeter meter({"--mv"});
+    Connect(meter);
+    EXPECT_EQ(Ask(kModeQueryCommand), "=ST mV");
+    EXPECT_EQ(Ask(kReadingCommand).substr(Ask(kReadingCommand).size() - 3), " mV");
+  }
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("vrz-volume-" + std::to_string(::getpid()));
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs("20\n", f);
+    std::fclose(f);
+    VrzMeter meter({"--volume-file", file.string(), "--noise", "0", "--settle", "0"});
+    Connect(meter);
+    EXPECT_EQ(Ask(kReadingCommand), "=RD 12.52 pH");
+  }
+  std::filesystem::remove(file);
+}
+
+TEST_F(VrzMeterTest, SilentMeterAndSymbolicLink) {
+  const auto link = std::filesystem::temp_directory_path() /
+                    ("vrz-meter-link-" + std::to_string(::getpid()));
+  VrzMeter meter({"--silent", "--link", link.string()});
+  ASSERT_EQ(std::filesystem::read_symlink(link).string(), meter.path());
+  Connect(meter);
+  EXPECT_FALSE(Exchange(*machine, "COM1", kIdentifyCommand, 200));
+  machine.reset();
+  meter.Stop();
+  EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link goes with the meter";
+}
+
+TEST_F(VrzMeterTest, BaudDelayPacesTheReplies) {
+  VrzMeter meter({"--baud", "2400"});
+  Connect(meter, 2400);
+  Ask(kReadingCommand);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) Ask(kReadingCommand);
+  // 7 + 12 bytes of 10 bits at 2400 baud: 79 ms a reading.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 78));
+}
+
+TEST(LinkNoticeTest, LiesOverTheScreenAndPutsItBack) {
+  auto machine = testing::MakeHeadlessMachine();
+  LinkNotice notice(machine->video, *machine->frontEnd);
+  Video& video = machine->video;
+  video.text.At(3, LinkNotice::kTextRow) = {'A', 0x1E};
+  const TextScreen textBefore = video.text;
+  notice.Show("Liaison perdue");
+  EXPECT_EQ(video.text.At(1, LinkNotice::kTextRow).character, 'L');
+  EXPECT_EQ(video.text.At(14, LinkNotice::kTextRow).character, 'e');
+  notice.Show("Liaison perdue (autre raison)");
+  notice.Clear();
+  EXPECT_EQ(video.text.cells, textBefore.cells);
+
+  video.graphicsMode = true;
+  video.graph.At(100, LinkNotice::kGraphTop + 3) = 14;
+  const Framebuffer graphBefore = video.graph;
+  notice.Show("Liaison perdue");
+  EXPECT_NE(video.graph.pixels, graphBefore.pixels);
+  notice.Clear();
+  EXPECT_EQ(video.graph.pixels, graphBefore.pixels);
+}
+
+}  // namespace
+}  // namespace vrz
