@@ -22,7 +22,9 @@ bool IsDeviceNumber(std::string_view text) {  // "major:minor"
          IsDigits(text.substr(colon + 1));
 }
 
-bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
+bool IsOctalDigit(char c) {
+  return c >= '0' && c <= '7';
+}
 
 // A field with the kernel's "\ooo" escapes undone; any other backslash
 // stays as it is.
@@ -116,9 +118,9 @@ std::vector<std::string> RemovableMedia(std::string_view mountInfo,
                                         const std::vector<std::string>& mediaRoots) {
   std::vector<std::string> media;
   for (const MountEntry& mount : ParseMountInfo(mountInfo)) {
-    const bool underARoot = std::any_of(mediaRoots.begin(), mediaRoots.end(), [&](const auto& root) {
-      return IsDirectlyUnder(mount.mountPoint, root);
-    });
+    const bool underARoot =
+        std::any_of(mediaRoots.begin(), mediaRoots.end(),
+                    [&](const auto& root) { return IsDirectlyUnder(mount.mountPoint, root); });
     // A mount over another one at the same place is still one medium.
     if (underARoot && std::find(media.begin(), media.end(), mount.mountPoint) == media.end()) {
       media.push_back(mount.mountPoint);
@@ -136,7 +138,8 @@ std::vector<std::string> MountedRemovableMedia(const std::vector<std::string>& m
   return RemovableMedia(text.str(), mediaRoots);
 }
 
-std::string DriveFolderFor(char letter, const char* setting, const std::vector<std::string>& media) {
+std::string DriveFolderFor(char letter, const char* setting,
+                           const std::vector<std::string>& media) {
   if (setting != nullptr && *setting != '\0') return setting;
   const size_t medium = letter == 'A' ? 0 : letter == 'B' ? 1 : media.size();
   return medium < media.size() ? media[medium] : "";
@@ -146,7 +149,8 @@ std::string DriveFolder(char letter, const std::vector<std::string>& mediaRoots)
   const std::string variable = std::string("VRZ_DRIVE_") + letter;
   const char* setting = std::getenv(variable.c_str());
   // Only A: and B: without a setting need the mount table.
-  const bool fromMedia = (setting == nullptr || *setting == '\0') && (letter == 'A' || letter == 'B');
+  const bool fromMedia =
+      (setting == nullptr || *setting == '\0') && (letter == 'A' || letter == 'B');
   return DriveFolderFor(letter, setting,
                         fromMedia ? MountedRemovableMedia(mediaRoots) : std::vector<std::string>{});
 }

@@ -47,8 +47,7 @@ std::string DriveFolderFor(char letter, const char* setting, const std::vector<s
 
 // The host folder of drive `letter` on this machine: VRZ_DRIVE_<letter> from
 // the environment, then the media mounted now under `mediaRoots`.
-std::string DriveFolder(char letter,
-                        const std::vector<std::string>& mediaRoots =
-                            DesktopMediaRoots(CurrentUserName()));
+std::string DriveFolder(
+    char letter, const std::vector<std::string>& mediaRoots = DesktopMediaRoots(CurrentUserName()));
 
 }  // namespace vrz

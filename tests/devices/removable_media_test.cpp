@@ -51,10 +51,10 @@ TEST(ParseMountInfo, UndoesTheKernelEscapesAndNothingElse) {
       {"/media/eleve/MA\\040CLE", "/media/eleve/MA CLE"},
       {"/a\\011b\\012c\\134d", "/a\tb\nc\\d"},
       {"/\\101\\102", "/AB"},
-      {"/plain\\", "/plain\\"},         // a backslash at the end
-      {"/short\\04", "/short\\04"},     // too few digits
-      {"/nine\\049", "/nine\\049"},     // not octal
-      {"/big\\400", "/big\\400"},       // beyond a byte
+      {"/plain\\", "/plain\\"},      // a backslash at the end
+      {"/short\\04", "/short\\04"},  // too few digits
+      {"/nine\\049", "/nine\\049"},  // not octal
+      {"/big\\400", "/big\\400"},    // beyond a byte
       {"/twice\\134\\134", "/twice\\\\"},
   };
   for (const auto& c : cases) {
@@ -71,17 +71,17 @@ TEST(ParseMountInfo, SkipsLinesThatAreNotWholeMounts) {
   const std::string bad[] = {
       "",
       "\n\n\n",
-      "36 35 98:0",                                              // cut short
-      "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1",              // no separator
-      "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3",       // no source
-      "36 35 98:0 /mnt1 /mnt2 rw,noatime - ext3 /dev/root",      // no super options
+      "36 35 98:0",                                                     // cut short
+      "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1",                     // no separator
+      "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3",              // no source
+      "36 35 98:0 /mnt1 /mnt2 rw,noatime - ext3 /dev/root",             // no super options
       "36 35 98:0 /mnt1 /mnt2 rw master:1 shared:2 unbindable - ext3",  // cut after optional fields
-      "36 35 98:0 /mnt1 /mnt2 - ext3 /dev/root rw",              // no options
-      "x 35 98:0 / /mnt2 rw - ext3 /dev/root rw",                // mount ID not a number
-      "36 -1 98:0 / /mnt2 rw - ext3 /dev/root rw",               // parent ID not a number
-      "36 35 98 / /mnt2 rw - ext3 /dev/root rw",                 // no minor number
+      "36 35 98:0 /mnt1 /mnt2 - ext3 /dev/root rw",                     // no options
+      "x 35 98:0 / /mnt2 rw - ext3 /dev/root rw",                       // mount ID not a number
+      "36 -1 98:0 / /mnt2 rw - ext3 /dev/root rw",                      // parent ID not a number
+      "36 35 98 / /mnt2 rw - ext3 /dev/root rw",                        // no minor number
       "36 35 98:x / /mnt2 rw - ext3 /dev/root rw",
-      "36 35 98:0 / mnt2 rw - ext3 /dev/root rw",                // not absolute
+      "36 35 98:0 / mnt2 rw - ext3 /dev/root rw",  // not absolute
       "hello world",
       "\xff\xfe garbage \x01\x02 - - - - - - - - - -",
       "36\0 35 98:0 / /mnt2 rw - ext3 /dev/root rw"s,
@@ -89,7 +89,8 @@ TEST(ParseMountInfo, SkipsLinesThatAreNotWholeMounts) {
   for (const std::string& line : bad) {
     EXPECT_TRUE(ParseMountInfo(line).empty()) << line;
     // Around a good line, it leaves the good one alone.
-    EXPECT_EQ(MountPoints(good + "\n" + line + "\n" + good), (std::vector<std::string>{"/good", "/good"}))
+    EXPECT_EQ(MountPoints(good + "\n" + line + "\n" + good),
+              (std::vector<std::string>{"/good", "/good"}))
         << line;
   }
 }
@@ -131,14 +132,15 @@ TEST(RemovableMedia, MountPointsDirectlyUnderAMediaRootOldestFirst) {
       {"a mount over another is one medium",
        line("/media/eleve/CLE") + line("/media/eleve/DISK") + line("/media/eleve/CLE"),
        {"/media/eleve/CLE", "/media/eleve/DISK"}},
-      {"garbage between", line("/media/eleve/A") + "garbage\n" + line("/media/eleve/B"),
+      {"garbage between",
+       line("/media/eleve/A") + "garbage\n" + line("/media/eleve/B"),
        {"/media/eleve/A", "/media/eleve/B"}},
   };
   for (const auto& c : cases) EXPECT_EQ(RemovableMedia(c.mountInfo, roots), c.media) << c.name;
 
-  for (const std::vector<std::string>& odd : {std::vector<std::string>{},
-                                              std::vector<std::string>{""},
-                                              std::vector<std::string>{"media/eleve"}}) {
+  for (const std::vector<std::string>& odd :
+       {std::vector<std::string>{}, std::vector<std::string>{""},
+        std::vector<std::string>{"media/eleve"}}) {
     EXPECT_TRUE(RemovableMedia(line("/media/eleve/A") + line("/X"), odd).empty());
   }
   EXPECT_EQ(RemovableMedia(line("/X") + line("/X/Y"), {"/"}), (std::vector<std::string>{"/X"}));

@@ -56,7 +56,9 @@ class FakeDeviceTree {
   std::vector<std::string> Found() const { return Relative(UsbSerialAdapters(root())); }
   std::vector<std::string> Relative(const std::vector<std::string>& paths) const {
     std::vector<std::string> relative;
-    for (const std::string& path : paths) relative.push_back(fs::path(path).lexically_relative(root()));
+    for (const std::string& path : paths) {
+      relative.push_back(fs::path(path).lexically_relative(root()));
+    }
     return relative;
   }
 
@@ -85,17 +87,26 @@ TEST(UsbSerialAdapters, FoundInAStableOrderAndOnlyWhenTheyAreDevices) {
         "dev/serial/by-id/usb-FTDI_FT232R_A9XYZ-if00-port0",
         "dev/serial/by-id/usb-Prolific-if00-port0"}},
       {"ttyUSB by number then ttyACM by number, without by-id",
-       {{"dev/ttyACM1", "pty"}, {"dev/ttyUSB10", "pty"}, {"dev/ttyUSB2", "pty"},
-        {"dev/ttyACM0", "pty"}, {"dev/ttyUSB9", "pty"}, {"dev/ttyUSB0", "pty"}},
-       {"dev/ttyUSB0", "dev/ttyUSB2", "dev/ttyUSB9", "dev/ttyUSB10", "dev/ttyACM0",
-        "dev/ttyACM1"}},
+       {{"dev/ttyACM1", "pty"},
+        {"dev/ttyUSB10", "pty"},
+        {"dev/ttyUSB2", "pty"},
+        {"dev/ttyACM0", "pty"},
+        {"dev/ttyUSB9", "pty"},
+        {"dev/ttyUSB0", "pty"}},
+       {"dev/ttyUSB0", "dev/ttyUSB2", "dev/ttyUSB9", "dev/ttyUSB10", "dev/ttyACM0", "dev/ttyACM1"}},
       {"leading zeros and a number too long for any integer",
-       {{"dev/ttyUSB99999999999999999999999", "pty"}, {"dev/ttyUSB01", "pty"},
-        {"dev/ttyUSB1", "pty"}, {"dev/ttyUSB3", "pty"}},
+       {{"dev/ttyUSB99999999999999999999999", "pty"},
+        {"dev/ttyUSB01", "pty"},
+        {"dev/ttyUSB1", "pty"},
+        {"dev/ttyUSB3", "pty"}},
        {"dev/ttyUSB01", "dev/ttyUSB1", "dev/ttyUSB3", "dev/ttyUSB99999999999999999999999"}},
       {"names that only look like adapters",
-       {{"dev/ttyUSB", "pty"}, {"dev/ttyUSBx", "pty"}, {"dev/ttyUSB1a", "pty"},
-        {"dev/ttyUSB-1", "pty"}, {"dev/xttyUSB1", "pty"}, {"dev/ttyacm0", "pty"},
+       {{"dev/ttyUSB", "pty"},
+        {"dev/ttyUSBx", "pty"},
+        {"dev/ttyUSB1a", "pty"},
+        {"dev/ttyUSB-1", "pty"},
+        {"dev/xttyUSB1", "pty"},
+        {"dev/ttyacm0", "pty"},
         {"dev/ttyACM7", "pty"}},
        {"dev/ttyACM7"}},
       {"entries that are not devices are left out",
@@ -141,10 +152,12 @@ TEST(UsbSerialAdapters, HundredsOfEntriesComeInOrder) {
   EXPECT_EQ(tree.Found(), expected);
 
   for (int n : numbers) {
-    tree.Add("dev/serial/by-id/usb-" + std::to_string(1000 + n), "->../../ttyUSB" + std::to_string(n));
+    tree.Add("dev/serial/by-id/usb-" + std::to_string(1000 + n),
+             "->../../ttyUSB" + std::to_string(n));
   }
   expected.clear();
-  for (int n = 0; n < 300; ++n) expected.push_back("dev/serial/by-id/usb-" + std::to_string(1000 + n));
+  for (int n = 0; n < 300; ++n)
+    expected.push_back("dev/serial/by-id/usb-" + std::to_string(1000 + n));
   EXPECT_EQ(tree.Found(), expected);
 }
 
@@ -161,8 +174,8 @@ std::vector<std::string> FoundWithoutPrivileges(const fs::path& root) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
     std::string found;
     for (const std::string& path : UsbSerialAdapters(root)) found += path + '\n';
-    const bool written = ::write(channel[1], found.data(), found.size()) ==
-                         static_cast<ssize_t>(found.size());
+    const bool written =
+        ::write(channel[1], found.data(), found.size()) == static_cast<ssize_t>(found.size());
     ::_exit(written ? 0 : 3);
   }
   ::close(channel[1]);
@@ -176,7 +189,8 @@ std::vector<std::string> FoundWithoutPrivileges(const fs::path& root) {
   ::waitpid(child, &status, 0);
   if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed"};
   std::vector<std::string> found;
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     found.push_back(text.substr(start, end - start));
   }
   return found;
@@ -193,23 +207,31 @@ TEST(UsbSerialAdapters, UnreadableFoldersGiveWhatCanStillBeSeen) {
   const Case cases[] = {
       {"by-id cannot be read: the ttyUSB list",
        {{"dev/ttyUSB0", "pty"}, {"dev/serial/by-id/usb-A", "->../../ttyUSB0"}},
-       "dev/serial/by-id", fs::perms::none, {"dev/ttyUSB0"}},
+       "dev/serial/by-id",
+       fs::perms::none,
+       {"dev/ttyUSB0"}},
       {"dev can be crossed but not listed: by-id still works",
        {{"dev/ttyUSB0", "pty"}, {"dev/serial/by-id/usb-A", "->../../ttyUSB0"}},
-       "dev", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+       "dev",
+       fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
        {"dev/serial/by-id/usb-A"}},
       {"dev can be crossed but not listed, no by-id: nothing",
        {{"dev/ttyUSB0", "pty"}},
-       "dev", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, {}},
+       "dev",
+       fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+       {}},
       {"dev cannot be crossed: nothing",
        {{"dev/ttyUSB0", "pty"}, {"dev/serial/by-id/usb-A", "->../../ttyUSB0"}},
-       "dev", fs::perms::none, {}},
+       "dev",
+       fs::perms::none,
+       {}},
   };
   for (const Case& c : cases) {
     FakeDeviceTree tree(c.tree);
     // Every folder open to all, but the locked one.
     for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
-      if (entry.is_directory() && !entry.is_symlink()) fs::permissions(entry.path(), fs::perms(0755));
+      if (entry.is_directory() && !entry.is_symlink())
+        fs::permissions(entry.path(), fs::perms(0755));
     }
     fs::permissions(tree.root(), fs::perms(0755));
     fs::permissions(tree.root() / c.lockedFolder, c.lockedMode);
