@@ -71,6 +71,11 @@ struct Case {
   bool breakRequested = false;
 };
 
+// What the window does with each event it takes.
+void Apply(const WindowKey& key, KeyboardData& keyboard) {
+  for (const KeyEvent& event : MapWindowKey(key, keyboard.ShiftState())) keyboard.Apply(event);
+}
+
 std::vector<uint16_t> Drain(KeyboardData& keyboard) {
   std::vector<uint16_t> words;
   uint16_t word;
@@ -198,9 +203,7 @@ TEST_P(WindowKeyMapping, GivesThePcKeysAndShiftState) {
   const Case& c = GetParam();
   KeyboardData keyboard;
   keyboard.WriteShiftWord(c.shiftBefore);
-  for (const WindowKey& key : c.events) {
-    ApplyKeyActions(MapWindowKey(key, keyboard.ShiftState()), keyboard);
-  }
+  for (const WindowKey& key : c.events) Apply(key, keyboard);
   EXPECT_EQ(Drain(keyboard), c.words);
   EXPECT_EQ(keyboard.ShiftState(), c.shiftAfter);
   EXPECT_EQ(keyboard.BreakRequested(), c.breakRequested);
@@ -213,8 +216,8 @@ TEST(WindowKeyFlood, TheBufferKeepsFifteenKeysAndDropsTheRest) {
   KeyboardData keyboard;
   const WindowKey press = Down(SDLK_x, KMOD_NONE, SDL_SCANCODE_X, true);
   for (int i = 0; i < 40; ++i) {
-    ApplyKeyActions(MapWindowKey(press, keyboard.ShiftState()), keyboard);
-    ApplyKeyActions(MapWindowKey(Text("x", press), keyboard.ShiftState()), keyboard);
+    Apply(press, keyboard);
+    Apply(Text("x", press), keyboard);
   }
   EXPECT_EQ(Drain(keyboard), std::vector<uint16_t>(15, Character('x')));
 }
@@ -223,7 +226,7 @@ TEST(WindowKeyFlood, InsKeepsTogglingWhenTheBufferIsFull) {
   // The BIOS toggles Insert as Ins goes down even when it cannot queue the key.
   KeyboardData keyboard;
   for (int i = 0; i < 15; ++i) keyboard.PushKey('a');
-  ApplyKeyActions(MapWindowKey(Down(SDLK_INSERT), keyboard.ShiftState()), keyboard);
+  Apply(Down(SDLK_INSERT), keyboard);
   EXPECT_EQ(keyboard.ShiftState(), K::kInsert);
   EXPECT_EQ(Drain(keyboard).size(), 15u);
 }
