@@ -129,7 +129,8 @@ std::optional<PcKey> CursorBlockKey(SDL_Keycode sym) {
 
 // The grey cursor block and the function keys.
 bool MapExtendedKey(const KeyPress& press, std::vector<KeyEvent>& out) {
-  static_assert(SDLK_F12 - SDLK_F1 == static_cast<int>(PcKey::kF12) - static_cast<int>(PcKey::kF1));
+  static_assert(SDLK_F12 - SDLK_F1 ==
+                static_cast<int>(PcKey::kF12) - static_cast<int>(PcKey::kF1));
   std::optional<PcKey> key = CursorBlockKey(press.sym);
   if (!key && press.sym >= SDLK_F1 && press.sym <= SDLK_F12) {
     key = static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (press.sym - SDLK_F1));
@@ -189,8 +190,8 @@ bool MapAltDigitKey(const KeyPress& press, std::vector<KeyEvent>& out) {
 
 using KeyPressMapper = bool (*)(const KeyPress&, std::vector<KeyEvent>&);
 constexpr KeyPressMapper kKeyPressMappers[] = {
-    MapLockKey,     MapBreakKey,   MapKeypadKey, MapEnterKey,    MapExtendedKey,
-    MapEditingKey,  MapLetterKey,  MapAltDigitKey,
+    MapLockKey,     MapBreakKey,   MapKeypadKey, MapEnterKey,
+    MapExtendedKey, MapEditingKey, MapLetterKey, MapAltDigitKey,
 };
 
 // The PC key a key press gives, if any. Printable characters come through

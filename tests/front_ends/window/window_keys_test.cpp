@@ -145,10 +145,10 @@ const std::vector<Case>& Cases() {
       {"Alt0", {Down(SDLK_0, KMOD_LALT)}, 0, {Extended(0x81)}, K::kAlt},
       {"AltEquals", {Down(SDLK_EQUALS, KMOD_LALT)}, 0, {Extended(0x83)}, K::kAlt},
       // Alt with other keys of the layout types their text.
-      {"AltSemicolon", {Down(SDLK_SEMICOLON, KMOD_LALT), Text(";", Down(SDLK_SEMICOLON, KMOD_LALT))},
-       0, {Character(';')}, K::kAlt},
-      {"CtrlAltLetter",
-       {Down(SDLK_e, KMOD_LCTRL | KMOD_LALT)}, 0, {}, K::kCtrl | K::kAlt},
+      {"AltSemicolon",
+       {Down(SDLK_SEMICOLON, KMOD_LALT), Text(";", Down(SDLK_SEMICOLON, KMOD_LALT))}, 0,
+       {Character(';')}, K::kAlt},
+      {"CtrlAltLetter", {Down(SDLK_e, KMOD_LCTRL | KMOD_LALT)}, 0, {}, K::kCtrl | K::kAlt},
       {"CtrlAltDigit", {Down(SDLK_2, KMOD_LCTRL | KMOD_LALT)}, 0, {}, K::kCtrl | K::kAlt},
       // AltGr types what the layout gives (the "@" of a French keyboard).
       {"AltGrAt",
