@@ -33,9 +33,25 @@ bool KeyboardData::PushKey(uint8_t character, uint8_t scan) {
   return true;
 }
 
-void KeyboardData::PressInsert() {
-  ToggleShiftBits(kInsert);
-  PushKey(0, kInsScan);
+void KeyboardData::Apply(const KeyEvent& event) {
+  switch (event.kind) {
+    case KeyEvent::Kind::kKey:
+      PushKey(event.character, event.scan);
+      break;
+    case KeyEvent::Kind::kInsert:
+      ToggleShiftBits(kInsert);
+      PushKey(0, kInsScan);
+      break;
+    case KeyEvent::Kind::kToggleShift:
+      ToggleShiftBits(event.mask);
+      break;
+    case KeyEvent::Kind::kSetShift:
+      SetShiftBits(event.mask, event.on);
+      break;
+    case KeyEvent::Kind::kBreak:
+      RequestBreak();
+      break;
+  }
 }
 
 bool KeyboardData::PopKey(uint16_t& word) {

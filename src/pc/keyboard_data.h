@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/pc_keys.h"
+
 namespace vrz {
 
 // The keyboard data the PC BIOS keeps: the shift-state byte pair and the
@@ -23,27 +25,28 @@ class KeyboardData {
   static constexpr uint8_t kHeldKeys = kAlt | kCtrl | kLeftShift | kRightShift;
 
   // Scan code of the Ins key; its key word is 0x5200.
-  static constexpr uint8_t kInsScan = 0x52;
+  static constexpr uint8_t kInsScan = pc_scan::kIns;
 
   uint8_t ShiftState() const { return shift_[0]; }
   uint8_t SecondShiftState() const { return shift_[1]; }
   // One 16-bit write over both bytes: low byte first byte, high byte second.
   void WriteShiftWord(uint16_t value);
-  // Front ends: a lock toggled, a held key pressed or released.
-  void SetShiftBits(uint8_t mask, bool on);
-  void ToggleShiftBits(uint8_t mask);
+
+  // What a front end's keyboard did. A key word meeting a full buffer is
+  // dropped, as the BIOS did; the Ins key still toggles Insert then.
+  void Apply(const KeyEvent& event);
 
   // Buffer offsets as the BIOS keeps them (0x1E to 0x3C, two bytes a key).
   uint16_t Head() const { return head_; }
   uint16_t Tail() const { return tail_; }
   bool KeyPending() const { return head_ != tail_; }
+  // The buffer holds 15 keys: one slot always stays free.
+  bool KeyBufferFull() const { return Next(tail_) == head_; }
 
   // Queues a key word (scan code high, character low). An ordinary character
   // is (0, c); an extended key is (scan, 0). Returns false when the buffer is
   // full and the key is dropped, as the BIOS did.
   bool PushKey(uint8_t character, uint8_t scan = 0);
-  // The Ins key going down: toggles the Insert bit and queues 0, 0x52.
-  void PressInsert();
   // Takes the oldest key word; false when none is pending.
   bool PopKey(uint16_t& word);
   void DropPendingKeys();
@@ -61,6 +64,8 @@ class KeyboardData {
   static constexpr uint16_t kBufferStart = 0x1E;
   static constexpr uint16_t kBufferEnd = 0x3E;
   static uint16_t Next(uint16_t offset);
+  void SetShiftBits(uint8_t mask, bool on);
+  void ToggleShiftBits(uint8_t mask);
 
   std::array<uint8_t, 2> shift_{};
   std::array<uint16_t, 16> words_{};

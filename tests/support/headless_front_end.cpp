@@ -14,33 +14,15 @@ std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(Video& video, KeyboardData& keybo
 }
 
 void HeadlessFrontEnd::Deliver(const Event& event) {
-  switch (event.kind) {
-    case Event::Kind::kCharacter:
-      keyboard_.PushKey(event.value, 0);
-      break;
-    case Event::Kind::kExtended:
-      keyboard_.PushKey(0, event.value);
-      break;
-    case Event::Kind::kInsert:
-      keyboard_.PressInsert();
-      break;
-    case Event::Kind::kToggleShift:
-      keyboard_.ToggleShiftBits(event.value);
-      break;
-    case Event::Kind::kSetShift:
-      keyboard_.SetShiftBits(event.value, event.on);
-      break;
-    case Event::Kind::kBreak:
-      keyboard_.RequestBreak();
-      break;
-    case Event::Kind::kAction:
-      event.action();
-      break;
+  if (event.action) {
+    event.action();
+  } else {
+    keyboard_.Apply(event.key);
   }
 }
 
 void HeadlessFrontEnd::TypeAhead(std::string_view characters) {
-  for (unsigned char c : characters) keyboard_.PushKey(c, 0);
+  for (unsigned char c : characters) keyboard_.Apply(KeyEvent::Character(c));
 }
 
 void HeadlessFrontEnd::Step(std::vector<Event> events) {
@@ -48,23 +30,21 @@ void HeadlessFrontEnd::Step(std::vector<Event> events) {
 }
 
 void HeadlessFrontEnd::Type(std::string_view characters) {
-  for (unsigned char c : characters) Step({Event{Event::Kind::kCharacter, c}});
+  for (unsigned char c : characters) Step({Event{KeyEvent::Character(c)}});
 }
 
-void HeadlessFrontEnd::TypeExtended(uint8_t scan) { Step({Event{Event::Kind::kExtended, scan}}); }
-void HeadlessFrontEnd::TypeInsert() { Step({Event{Event::Kind::kInsert}}); }
-void HeadlessFrontEnd::ToggleShift(uint8_t mask) {
-  Step({Event{Event::Kind::kToggleShift, mask}});
-}
+void HeadlessFrontEnd::TypeExtended(uint8_t scan) { Step({Event{KeyEvent::Extended(scan)}}); }
+void HeadlessFrontEnd::TypeInsert() { Step({Event{KeyEvent::Insert()}}); }
+void HeadlessFrontEnd::ToggleShift(uint8_t mask) { Step({Event{KeyEvent::ToggleShift(mask)}}); }
 void HeadlessFrontEnd::SetShift(uint8_t mask, bool on) {
-  Step({Event{Event::Kind::kSetShift, mask, on}});
+  Step({Event{KeyEvent::SetShift(mask, on)}});
 }
-void HeadlessFrontEnd::Break() { Step({Event{Event::Kind::kBreak}}); }
+void HeadlessFrontEnd::Break() { Step({Event{KeyEvent::Break()}}); }
 void HeadlessFrontEnd::Idle(int steps) {
   for (int i = 0; i < steps; ++i) Step({});
 }
 void HeadlessFrontEnd::Do(std::function<void()> action) {
-  Step({Event{Event::Kind::kAction, 0, false, std::move(action)}});
+  Step({Event{KeyEvent{}, std::move(action)}});
 }
 
 bool HeadlessFrontEnd::DeliverStep(bool keyWait) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/front_end.h"
+#include "pc/pc_keys.h"
 
 namespace vrz {
 
@@ -25,12 +26,10 @@ struct ScriptExhausted : std::runtime_error {
 // key. Time is virtual: pauses cost nothing, they only move the clock.
 class HeadlessFrontEnd : public FrontEnd {
  public:
+  // A key event, or (when `action` is set) what the test itself does then.
   struct Event {
-    enum class Kind { kCharacter, kExtended, kInsert, kToggleShift, kSetShift, kBreak, kAction };
-    Kind kind;
-    uint8_t value = 0;  // character, scan code or shift mask
-    bool on = false;    // for kSetShift
-    std::function<void()> action = {};  // for kAction: what the test does then
+    KeyEvent key;
+    std::function<void()> action = {};
   };
 
   HeadlessFrontEnd(Video& video, KeyboardData& keyboard);

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "pc/cp437.h"
-#include "pc/keyboard_data.h"
 
 namespace vrz {
 
@@ -21,140 +20,61 @@ constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
 constexpr int kMeta = 8;
 
-enum class Named : uint8_t {
-  kUp, kDown, kRight, kLeft, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kBackTab,
-};
-
-// A key named by a sequence: a named key, or a character (CSI u and xterm's
-// "modifyOtherKeys" forms), with its modifiers.
+// A key named by a sequence: a key of the cursor block or a function key,
+// or a character (CSI u and xterm's "modifyOtherKeys" forms), with its
+// modifiers.
 struct SequenceKey {
-  std::optional<Named> named;
+  std::optional<PcKey> named;
   char32_t character = 0;
   int modifiers = 0;
 };
 
-DecodedKey Character(uint8_t c) { return {DecodedKey::Kind::kCharacter, c}; }
-DecodedKey Extended(uint8_t scan) { return {DecodedKey::Kind::kExtended, scan}; }
-
-// PC scan codes of the cursor block under no modifier, Ctrl and Alt.
-struct CursorCodes {
-  uint8_t plain, ctrl, alt;
-};
-constexpr CursorCodes CursorKeyCodes(Named key) {
-  switch (key) {
-    case Named::kHome: return {0x47, 0x77, 0x97};
-    case Named::kUp: return {0x48, 0x8D, 0x98};
-    case Named::kPageUp: return {0x49, 0x84, 0x99};
-    case Named::kLeft: return {0x4B, 0x73, 0x9B};
-    case Named::kRight: return {0x4D, 0x74, 0x9D};
-    case Named::kEnd: return {0x4F, 0x75, 0x9F};
-    case Named::kDown: return {0x50, 0x91, 0xA0};
-    case Named::kPageDown: return {0x51, 0x76, 0xA1};
-    case Named::kInsert: return {0x52, 0x92, 0xA2};
-    case Named::kDelete: return {0x53, 0x93, 0xA3};
-    default: return {0, 0, 0};
-  }
-}
-
-// PC scan code of the key that types `c` on a US layout, for Alt+key.
-uint8_t AltScanCode(uint8_t c) {
-  static constexpr std::array<uint8_t, 26> kLetters = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
-  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
-  if (c >= '1' && c <= '9') return static_cast<uint8_t>(0x78 + (c - '1'));
-  switch (c) {
-    case '0': case ')': return 0x81;
-    case '!': return 0x78;
-    case '@': return 0x79;
-    case '#': return 0x7A;
-    case '$': return 0x7B;
-    case '%': return 0x7C;
-    case '^': return 0x7D;
-    case '&': return 0x7E;
-    case '*': return 0x7F;
-    case '(': return 0x80;
-    case '-': case '_': return 0x82;
-    case '=': case '+': return 0x83;
-    case '[': case '{': return 0x1A;
-    case ']': case '}': return 0x1B;
-    case ';': case ':': return 0x27;
-    case '\'': case '"': return 0x28;
-    case '`': case '~': return 0x29;
-    case '\\': case '|': return 0x2B;
-    case ',': case '<': return 0x33;
-    case '.': case '>': return 0x34;
-    case '/': case '?': return 0x35;
-    default: return 0;
-  }
+PcModifiers PcModifiersOf(int modifiers) {
+  return PcModifiers{(modifiers & kShift) != 0, (modifiers & kCtrl) != 0,
+                     (modifiers & (kAlt | kMeta)) != 0};
 }
 
 // Alt with a typed character: Esc then the character when the PC has no
 // Alt code for it (Alt+space is a plain space on a PC).
-void EmitAlt(uint8_t c, std::vector<DecodedKey>& out) {
+void EmitAlt(uint8_t c, std::vector<KeyEvent>& out) {
   if (c == ' ') {
-    out.push_back(Character(' '));
-  } else if (const uint8_t scan = AltScanCode(c); scan != 0) {
-    out.push_back(Extended(scan));
+    out.push_back(KeyEvent::Character(' '));
+  } else if (const uint8_t scan = AltCode(c); scan != 0) {
+    out.push_back(KeyEvent::Extended(scan));
   } else {
-    out.push_back(Character(27));
-    out.push_back(Character(c));
+    out.push_back(KeyEvent::Character(27));
+    out.push_back(KeyEvent::Character(c));
   }
 }
 
-void EmitNamed(Named key, int modifiers, std::vector<DecodedKey>& out) {
-  const bool shift = (modifiers & kShift) != 0;
-  const bool alt = (modifiers & (kAlt | kMeta)) != 0;
-  const bool ctrl = (modifiers & kCtrl) != 0;
-  if (key >= Named::kF1 && key <= Named::kF10) {
-    const int index = static_cast<int>(key) - static_cast<int>(Named::kF1);
-    const int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
-    out.push_back(Extended(static_cast<uint8_t>(base + index)));
-    return;
-  }
-  if (key == Named::kF11 || key == Named::kF12) {
-    const int index = key == Named::kF12 ? 1 : 0;
-    const int base = alt ? 0x8B : ctrl ? 0x89 : shift ? 0x87 : 0x85;
-    out.push_back(Extended(static_cast<uint8_t>(base + index)));
-    return;
-  }
-  if (key == Named::kBackTab) {
-    out.push_back(Extended(0x0F));
-    return;
-  }
-  const CursorCodes codes = CursorKeyCodes(key);
-  if (alt) {
-    out.push_back(Extended(codes.alt));
-  } else if (ctrl) {
-    out.push_back(Extended(codes.ctrl));
-  } else if (key == Named::kInsert) {
-    out.push_back({DecodedKey::Kind::kInsert, KeyboardData::kInsScan});
+void EmitNamed(PcKey key, int modifiers, std::vector<KeyEvent>& out) {
+  const PcModifiers m = PcModifiersOf(modifiers);
+  if (key == PcKey::kInsert && !m.alt && !m.ctrl) {
+    out.push_back(KeyEvent::Insert());
   } else {
-    out.push_back(Extended(codes.plain));
+    out.push_back(KeyEvent::Extended(ExtendedCode(key, m)));
   }
 }
 
-void EmitCharacterKey(char32_t c, int modifiers, std::vector<DecodedKey>& out) {
-  const bool shift = (modifiers & kShift) != 0;
-  const bool alt = (modifiers & (kAlt | kMeta)) != 0;
-  const bool ctrl = (modifiers & kCtrl) != 0;
+void EmitCharacterKey(char32_t c, int modifiers, std::vector<KeyEvent>& out) {
+  const auto [shift, ctrl, alt] = PcModifiersOf(modifiers);
   switch (c) {
     case 8:
-    case 127:  // Backspace: Ctrl+Backspace is DEL on a PC, Alt+Backspace 0/0x0E
-      out.push_back(alt ? Extended(0x0E) : Character(ctrl ? 0x7F : 8));
+    case 127:  // Backspace: Ctrl+Backspace is DEL on a PC
+      out.push_back(alt ? KeyEvent::Extended(pc_scan::kAltBackspace)
+                        : KeyEvent::Character(ctrl ? 0x7F : 8));
       return;
     case 13:
-      out.push_back(alt ? Extended(0x1C) : Character(13));
+      out.push_back(alt ? KeyEvent::Extended(pc_scan::kAltEnter) : KeyEvent::Character(13));
       return;
     case 9:
-      out.push_back(shift ? Extended(0x0F) : ctrl ? Extended(0x94) : alt ? Extended(0xA5)
-                                                                           : Character(9));
+      out.push_back(shift  ? KeyEvent::Extended(pc_scan::kShiftTab)
+                    : ctrl ? KeyEvent::Extended(pc_scan::kCtrlTab)
+                    : alt  ? KeyEvent::Extended(pc_scan::kAltTab)
+                           : KeyEvent::Character(9));
       return;
     case 27:
-      out.push_back(Character(27));
+      out.push_back(KeyEvent::Character(27));
       return;
     default:
       break;
@@ -164,55 +84,55 @@ void EmitCharacterKey(char32_t c, int modifiers, std::vector<DecodedKey>& out) {
     if (shift && ascii >= 'a' && ascii <= 'z') ascii = static_cast<uint8_t>(ascii - 'a' + 'A');
     if (ctrl && ((ascii | 0x20) >= 'a' && (ascii | 0x20) <= 'z')) {
       const auto control = static_cast<uint8_t>(ascii & 0x1F);
-      out.push_back(control == 3 ? DecodedKey{DecodedKey::Kind::kBreak} : Character(control));
+      out.push_back(control == 3 ? KeyEvent::Break() : KeyEvent::Character(control));
     } else if (alt) {
       EmitAlt(ascii, out);
     } else {
-      out.push_back(Character(ascii));
+      out.push_back(KeyEvent::Character(ascii));
     }
     return;
   }
   if (const int byte = Cp437FromUnicode(c); byte >= 0) {
-    out.push_back(Character(static_cast<uint8_t>(byte)));
+    out.push_back(KeyEvent::Character(static_cast<uint8_t>(byte)));
   }
 }
 
-std::optional<Named> TildeKey(int number) {
+std::optional<PcKey> TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return Named::kHome;
-    case 2: return Named::kInsert;
-    case 3: return Named::kDelete;
-    case 4: case 8: return Named::kEnd;
-    case 5: return Named::kPageUp;
-    case 6: return Named::kPageDown;
-    case 11: return Named::kF1;
-    case 12: return Named::kF2;
-    case 13: return Named::kF3;
-    case 14: return Named::kF4;
-    case 15: return Named::kF5;
-    case 17: return Named::kF6;
-    case 18: return Named::kF7;
-    case 19: return Named::kF8;
-    case 20: return Named::kF9;
-    case 21: return Named::kF10;
-    case 23: return Named::kF11;
-    case 24: return Named::kF12;
+    case 1: case 7: return PcKey::kHome;
+    case 2: return PcKey::kInsert;
+    case 3: return PcKey::kDelete;
+    case 4: case 8: return PcKey::kEnd;
+    case 5: return PcKey::kPageUp;
+    case 6: return PcKey::kPageDown;
+    case 11: return PcKey::kF1;
+    case 12: return PcKey::kF2;
+    case 13: return PcKey::kF3;
+    case 14: return PcKey::kF4;
+    case 15: return PcKey::kF5;
+    case 17: return PcKey::kF6;
+    case 18: return PcKey::kF7;
+    case 19: return PcKey::kF8;
+    case 20: return PcKey::kF9;
+    case 21: return PcKey::kF10;
+    case 23: return PcKey::kF11;
+    case 24: return PcKey::kF12;
     default: return std::nullopt;
   }
 }
 
-std::optional<Named> LetterKey(char final) {
+std::optional<PcKey> LetterKey(char final) {
   switch (final) {
-    case 'A': return Named::kUp;
-    case 'B': return Named::kDown;
-    case 'C': return Named::kRight;
-    case 'D': return Named::kLeft;
-    case 'H': return Named::kHome;
-    case 'F': return Named::kEnd;
-    case 'P': return Named::kF1;
-    case 'Q': return Named::kF2;
-    case 'R': return Named::kF3;
-    case 'S': return Named::kF4;
+    case 'A': return PcKey::kUp;
+    case 'B': return PcKey::kDown;
+    case 'C': return PcKey::kRight;
+    case 'D': return PcKey::kLeft;
+    case 'H': return PcKey::kHome;
+    case 'F': return PcKey::kEnd;
+    case 'P': return PcKey::kF1;
+    case 'Q': return PcKey::kF2;
+    case 'R': return PcKey::kF3;
+    case 'S': return PcKey::kF4;
     default: return std::nullopt;
   }
 }
@@ -247,7 +167,7 @@ SequenceResult ParseCsi(std::string_view bytes, size_t start, size_t& used, Sequ
     used = start + 2;
     const char final = bytes[start + 1];
     if (final < 'A' || final > 'E') return SequenceResult::kIgnored;
-    key.named = static_cast<Named>(static_cast<int>(Named::kF1) + (final - 'A'));
+    key.named = static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (final - 'A'));
     return SequenceResult::kKey;
   }
   size_t i = start;
@@ -295,8 +215,9 @@ SequenceResult ParseCsi(std::string_view bytes, size_t start, size_t& used, Sequ
       key.character = static_cast<char32_t>(p[0]);
       key.modifiers = ModifiersOf(p[1]);
       return key.character != 0 ? SequenceResult::kKey : SequenceResult::kIgnored;
-    case 'Z':
-      key.named = Named::kBackTab;
+    case 'Z':  // Shift+Tab
+      key.character = 9;
+      key.modifiers = kShift;
       return SequenceResult::kKey;
     case 'a': case 'b': case 'c': case 'd':  // rxvt: Shift+arrows
       key.named = LetterKey(static_cast<char>(final - 'a' + 'A'));
@@ -352,14 +273,14 @@ SequenceResult ParseSs3(std::string_view bytes, size_t start, size_t& used, Sequ
 }  // namespace
 
 KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& used,
-                                           std::vector<DecodedKey>& out) const {
+                                           std::vector<KeyEvent>& out) const {
   if (bytes.size() < 2) return Parse::kNeedMore;
   const auto next = static_cast<unsigned char>(bytes[1]);
   size_t offset = 0;  // 1 when a second Esc (rxvt's Meta prefix) comes first
   if (next == kEsc) {
     if (bytes.size() < 3) return Parse::kNeedMore;
     if (bytes[2] != '[' && bytes[2] != 'O') {
-      out.push_back(Character(27));
+      out.push_back(KeyEvent::Character(27));
       used = 1;
       return Parse::kDone;
     }
@@ -391,18 +312,18 @@ KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& used,
   if (next >= 0x20 && next < 0x7F) {
     EmitAlt(next, out);
   } else if (next == 0x7F || next == 0x08) {
-    out.push_back(Extended(0x0E));  // Alt+Backspace
+    out.push_back(KeyEvent::Extended(pc_scan::kAltBackspace));
   } else if (next == '\r' || next == '\n') {
-    out.push_back(Extended(0x1C));  // Alt+Enter
+    out.push_back(KeyEvent::Extended(pc_scan::kAltEnter));
   } else {
-    out.push_back(Character(27));  // Esc, then the next byte on its own
+    out.push_back(KeyEvent::Character(27));  // Esc, then the next byte on its own
     used = 1;
   }
   return Parse::kDone;
 }
 
 KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& used,
-                                         std::vector<DecodedKey>& out) const {
+                                         std::vector<KeyEvent>& out) const {
   const auto lead = static_cast<unsigned char>(bytes[0]);
   size_t length = 0;
   char32_t code = 0;
@@ -438,41 +359,41 @@ KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& used,
   }
   used = length;
   if (const int byte = Cp437FromUnicode(code); byte >= 0) {
-    out.push_back(Character(static_cast<uint8_t>(byte)));
+    out.push_back(KeyEvent::Character(static_cast<uint8_t>(byte)));
   }
   return Parse::kDone;
 }
 
 KeyDecoder::Parse KeyDecoder::DecodeOne(std::string_view bytes, size_t& used,
-                                        std::vector<DecodedKey>& out) const {
+                                        std::vector<KeyEvent>& out) const {
   const auto b = static_cast<unsigned char>(bytes[0]);
   used = 1;
   switch (b) {
     case kEsc:
       return DecodeEscape(bytes, used, out);
     case 0x03:
-      out.push_back({DecodedKey::Kind::kBreak});
+      out.push_back(KeyEvent::Break());
       return Parse::kDone;
     case '\r':
     case '\n':
-      out.push_back(Character(13));
+      out.push_back(KeyEvent::Character(13));
       return Parse::kDone;
     case 0x7F:
     case 0x08:
-      out.push_back(Character(8));
+      out.push_back(KeyEvent::Character(8));
       return Parse::kDone;
     case 0x00:
-      out.push_back(Extended(0x03));  // Ctrl+@ (Ctrl+2) on a PC
+      out.push_back(KeyEvent::Extended(pc_scan::kCtrlAt));
       return Parse::kDone;
     default:
       break;
   }
   if (b >= 0x80) return DecodeUtf8(bytes, used, out);
-  out.push_back(Character(b));
+  out.push_back(KeyEvent::Character(b));
   return Parse::kDone;
 }
 
-void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedKey>& out) {
+void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
   held_.append(bytes);
   size_t position = 0;
   while (position < held_.size()) {
@@ -489,12 +410,12 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedKey>& out) {
   held_.erase(0, position);
 }
 
-void KeyDecoder::Timeout(std::vector<DecodedKey>& out) {
+void KeyDecoder::Timeout(std::vector<KeyEvent>& out) {
   if (held_ == "\x1b") {
-    out.push_back(Character(27));
+    out.push_back(KeyEvent::Character(27));
   } else if (held_ == "\x1b\x1b") {
-    out.push_back(Character(27));
-    out.push_back(Character(27));
+    out.push_back(KeyEvent::Character(27));
+    out.push_back(KeyEvent::Character(27));
   } else if (held_.size() == 2 && held_[0] == kEsc) {
     EmitAlt(static_cast<uint8_t>(held_[1]), out);  // Alt+[ or Alt+O
   }

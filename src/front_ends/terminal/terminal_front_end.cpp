@@ -100,47 +100,29 @@ void TerminalFrontEnd::ExpireEscape() {
 
 namespace {
 
-// The BIOS buffer holds 15 keys: one slot always stays free.
-bool BufferFull(const KeyboardData& keyboard) {
-  const int used = ((keyboard.Tail() - keyboard.Head()) + 32) % 32 / 2;
-  return used >= 15;
-}
-
-bool TryPush(KeyboardData& keyboard, const DecodedKey& key) {
-  if (BufferFull(keyboard)) return false;
-  switch (key.kind) {
-    case DecodedKey::Kind::kCharacter:
-      keyboard.PushKey(key.value, 0);
-      break;
-    case DecodedKey::Kind::kExtended:
-      keyboard.PushKey(0, key.value);
-      break;
-    case DecodedKey::Kind::kInsert:
-      keyboard.PressInsert();
-      break;
-    case DecodedKey::Kind::kBreak:
-      keyboard.RequestBreak();
-      break;
-  }
+// A key that meets a full buffer waits in the overflow rather than being lost.
+bool TryPush(KeyboardData& keyboard, const KeyEvent& key) {
+  if (keyboard.KeyBufferFull()) return false;
+  keyboard.Apply(key);
   return true;
 }
 
 }  // namespace
 
-void TerminalFrontEnd::Deliver(const std::vector<DecodedKey>& keys) {
-  for (DecodedKey key : keys) {
-    if (key.kind == DecodedKey::Kind::kBreak) {
+void TerminalFrontEnd::Deliver(const std::vector<KeyEvent>& keys) {
+  for (KeyEvent key : keys) {
+    if (key.kind == KeyEvent::Kind::kBreak) {
       overflow_.clear();
-      keyboard_.RequestBreak();
+      keyboard_.Apply(key);
       continue;
     }
     // Caps Lock is a state of the PC, not of the terminal: letters typed
     // while it is on come out in the other case, as a PC would give them.
-    if (key.kind == DecodedKey::Kind::kCharacter &&
+    if (key.kind == KeyEvent::Kind::kKey &&
         (keyboard_.ShiftState() & KeyboardData::kCapsLock) != 0) {
-      const uint8_t c = key.value;
-      if (c >= 'a' && c <= 'z') key.value = static_cast<uint8_t>(c - 'a' + 'A');
-      if (c >= 'A' && c <= 'Z') key.value = static_cast<uint8_t>(c - 'A' + 'a');
+      const uint8_t c = key.character;
+      if (c >= 'a' && c <= 'z') key.character = static_cast<uint8_t>(c - 'a' + 'A');
+      if (c >= 'A' && c <= 'Z') key.character = static_cast<uint8_t>(c - 'A' + 'a');
     }
     if (overflow_.empty() && TryPush(keyboard_, key)) continue;
     if (overflow_.size() < kOverflowKeys) {

@@ -54,7 +54,7 @@ class TerminalFrontEnd : public FrontEnd {
   void ReadKeys();
   void InputClosed();
   void HandleSignalNotes();
-  void Deliver(const std::vector<DecodedKey>& keys);
+  void Deliver(const std::vector<KeyEvent>& keys);
   void MoveOverflow();
   void ExpireEscape();
   void QuerySize();
@@ -79,8 +79,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   KeyDecoder decoder_;
   int64_t escapeDeadline_ = -1;
-  std::deque<DecodedKey> overflow_;
-  std::vector<DecodedKey> decoded_;
+  std::deque<KeyEvent> overflow_;
+  std::vector<KeyEvent> decoded_;
   std::vector<pollfd> pollFds_;
 
   ScreenPainter painter_;

@@ -735,7 +735,7 @@ void WindowHost::PumpInput(KeyboardData& keyboard) {
     keys.swap(impl.input);
   }
   for (const WindowKey& key : keys) {
-    ApplyKeyActions(MapWindowKey(key, keyboard.ShiftState()), keyboard);
+    for (const KeyEvent& event : MapWindowKey(key, keyboard.ShiftState())) keyboard.Apply(event);
   }
   if (impl.breakPending.exchange(false)) keyboard.RequestBreak();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/keyboard_data.h"
+#include "pc/pc_keys.h"
 
 namespace vrz {
 
@@ -28,29 +29,10 @@ struct WindowKey {
   std::array<char, 32> text{};  // NUL-terminated UTF-8 (kText)
 };
 
-// What one window event does to the PC's keyboard data.
-struct KeyAction {
-  enum class Kind : uint8_t {
-    kKey,          // queue (character, scan): a character is (c, 0), an extended key (0, scan)
-    kInsert,       // the Ins key: toggles Insert and queues 0, 0x52
-    kToggleShift,  // a lock key went down
-    kSetShift,     // held keys (Shift, Ctrl, Alt) or lock states read from the keyboard
-    kBreak,        // Ctrl+C, Ctrl+Pause
-  };
-  Kind kind = Kind::kKey;
-  uint8_t character = 0;
-  uint8_t scan = 0;
-  uint8_t mask = 0;
-  bool on = false;
-  bool operator==(const KeyAction&) const = default;
-};
-
-// The PC keys and shift-state changes of one window event, given the first
-// shift-state byte the program's keyboard data holds now: as with the BIOS,
-// its Num Lock decides the keypad and its Caps Lock (reversed by Shift) the
-// case of typed letters, whatever the desktop's own lock states are.
-std::vector<KeyAction> MapWindowKey(const WindowKey& key, uint8_t shiftState);
-
-void ApplyKeyActions(const std::vector<KeyAction>& actions, KeyboardData& keyboard);
+// The PC key events of one window event, for KeyboardData::Apply, given the
+// first shift-state byte the program's keyboard data holds now: as with the
+// BIOS, its Num Lock decides the keypad and its Caps Lock (reversed by Shift)
+// the case of typed letters, whatever the desktop's own lock states are.
+std::vector<KeyEvent> MapWindowKey(const WindowKey& key, uint8_t shiftState);
 
 }  // namespace vrz

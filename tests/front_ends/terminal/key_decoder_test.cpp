@@ -8,30 +8,31 @@
 namespace vrz {
 namespace {
 
-using Kind = DecodedKey::Kind;
+KeyEvent Char(uint8_t c) { return KeyEvent::Character(c); }
+KeyEvent Ext(uint8_t scan) { return KeyEvent::Extended(scan); }
+const KeyEvent kIns = KeyEvent::Insert();
+const KeyEvent kBreak = KeyEvent::Break();
 
-DecodedKey Char(uint8_t c) { return {Kind::kCharacter, c}; }
-DecodedKey Ext(uint8_t scan) { return {Kind::kExtended, scan}; }
-const DecodedKey kIns{Kind::kInsert, 0x52};
-const DecodedKey kBreak{Kind::kBreak, 0};
-
-std::vector<DecodedKey> Decode(std::string_view bytes, bool thenTimeout = true) {
+std::vector<KeyEvent> Decode(std::string_view bytes, bool thenTimeout = true) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> keys;
+  std::vector<KeyEvent> keys;
   decoder.Feed(bytes, keys);
   if (thenTimeout) decoder.Timeout(keys);
   return keys;
 }
 
-std::string Describe(const std::vector<DecodedKey>& keys) {
+std::string Describe(const std::vector<KeyEvent>& keys) {
   std::string text;
-  for (const DecodedKey& key : keys) {
+  for (const KeyEvent& key : keys) {
     char item[16];
-    const char* kind = key.kind == Kind::kCharacter  ? "c"
-                       : key.kind == Kind::kExtended ? "x"
-                       : key.kind == Kind::kInsert   ? "ins"
-                                                     : "brk";
-    std::snprintf(item, sizeof item, "%s%02X ", kind, key.value);
+    if (key.kind == KeyEvent::Kind::kKey) {
+      std::snprintf(item, sizeof item, "%02X%02X ", key.scan, key.character);
+    } else {
+      std::snprintf(item, sizeof item, "%s ",
+                    key.kind == KeyEvent::Kind::kInsert  ? "ins"
+                    : key.kind == KeyEvent::Kind::kBreak ? "brk"
+                                                         : "shift");
+    }
     text += item;
   }
   return text;
@@ -40,7 +41,7 @@ std::string Describe(const std::vector<DecodedKey>& keys) {
 struct Case {
   const char* name;
   std::string bytes;
-  std::vector<DecodedKey> keys;
+  std::vector<KeyEvent> keys;
 };
 
 // What terminals really send, key by key.
@@ -155,7 +156,7 @@ TEST(TerminalKeyDecoder, DecodesWhatTerminalsSend) {
 TEST(TerminalKeyDecoder, SplitReadsGiveTheSameKeys) {
   for (const Case& c : kCases) {
     KeyDecoder decoder;
-    std::vector<DecodedKey> keys;
+    std::vector<KeyEvent> keys;
     for (char byte : c.bytes) decoder.Feed(std::string_view(&byte, 1), keys);
     decoder.Timeout(keys);
     EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.name;
@@ -164,7 +165,7 @@ TEST(TerminalKeyDecoder, SplitReadsGiveTheSameKeys) {
 
 TEST(TerminalKeyDecoder, EscapeWaitsForTheNextBytes) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> keys;
+  std::vector<KeyEvent> keys;
   decoder.Feed("\x1b", keys);
   EXPECT_TRUE(keys.empty());
   EXPECT_TRUE(decoder.Pending());
@@ -177,7 +178,7 @@ TEST(TerminalKeyDecoder, EscapeWaitsForTheNextBytes) {
 
 TEST(TerminalKeyDecoder, EndlessSequenceIsDroppedNotHeld) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> keys;
+  std::vector<KeyEvent> keys;
   decoder.Feed("\x1b[" + std::string(10000, '1'), keys);
   EXPECT_FALSE(decoder.Pending());
   decoder.Feed("x", keys);
@@ -187,7 +188,7 @@ TEST(TerminalKeyDecoder, EndlessSequenceIsDroppedNotHeld) {
 TEST(TerminalKeyDecoder, BurstOfTenThousandKeys) {
   std::string burst;
   for (int i = 0; i < 10000; ++i) burst += (i % 3 == 0) ? "\x1b[A" : (i % 3 == 1) ? "\xc3\xa9" : "7";
-  const std::vector<DecodedKey> keys = Decode(burst);
+  const std::vector<KeyEvent> keys = Decode(burst);
   ASSERT_EQ(keys.size(), 10000u);
   EXPECT_EQ(keys[0], Ext(0x48));
   EXPECT_EQ(keys[1], Char(0x82));

@@ -280,6 +280,20 @@ TEST_F(TerminalWait, KeysBeyondTheBufferWaitTheirTurn) {
   EXPECT_EQ(keys, "0123456789abcdefghijklmnopqrstuvwxyz<72>");
 }
 
+// An Ins behind a full buffer waits its turn with its toggle: the Insert
+// state changes only when its key word can follow the keys before it.
+TEST_F(TerminalWait, InsBeyondTheBufferTogglesInItsTurn) {
+  Type("0123456789abcde\x1b[2~");
+  for (int i = 0; i < 10 && !keyboard_.KeyBufferFull(); ++i) frontEnd_->Wait({}, 1000);
+  ASSERT_TRUE(keyboard_.KeyBufferFull());
+  frontEnd_->Wait({}, 0);
+  EXPECT_EQ(keyboard_.ShiftState() & KeyboardData::kInsert, 0);
+  EXPECT_EQ(Keys(), "0123456789abcde");
+  for (int i = 0; i < 10 && !keyboard_.KeyPending(); ++i) frontEnd_->Wait({}, 1000);
+  EXPECT_EQ(Keys(), "<82>");
+  EXPECT_NE(keyboard_.ShiftState() & KeyboardData::kInsert, 0);
+}
+
 TEST_F(TerminalWait, BreakKeyRequestsTheBreak) {
   Type("ab\x03");
   for (int i = 0; i < 10 && !keyboard_.BreakRequested(); ++i) frontEnd_->Wait({}, 1000);

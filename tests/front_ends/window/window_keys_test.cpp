@@ -71,6 +71,11 @@ struct Case {
   bool breakRequested = false;
 };
 
+// What the window does with each event it takes.
+void Apply(const WindowKey& key, KeyboardData& keyboard) {
+  for (const KeyEvent& event : MapWindowKey(key, keyboard.ShiftState())) keyboard.Apply(event);
+}
+
 std::vector<uint16_t> Drain(KeyboardData& keyboard) {
   std::vector<uint16_t> words;
   uint16_t word;
@@ -94,6 +99,12 @@ const std::vector<Case>& Cases() {
       {"PgDn", {Down(SDLK_PAGEDOWN)}, 0, {Extended(0x51)}, 0},
       {"Del", {Down(SDLK_DELETE)}, 0, {Extended(0x53)}, 0},
       {"CtrlLeft", {Down(SDLK_LEFT, KMOD_LCTRL)}, 0, {Extended(0x73)}, K::kCtrl},
+      {"AltPgDn", {Down(SDLK_PAGEDOWN, KMOD_LALT)}, 0, {Extended(0xA1)}, K::kAlt},
+      {"ShiftHome", {Down(SDLK_HOME, KMOD_LSHIFT)}, 0, {Extended(0x47)}, K::kLeftShift},
+      {"CtrlIns", {Down(SDLK_INSERT, KMOD_LCTRL)}, 0, {Extended(0x92)}, K::kCtrl},
+      {"AltInsHeld",
+       {Down(SDLK_INSERT, KMOD_LALT), Down(SDLK_INSERT, KMOD_LALT, SDL_SCANCODE_UNKNOWN, true)},
+       0, {Extended(0xA2), Extended(0xA2)}, K::kAlt},
       // Ins toggles Insert as it goes down, once however long it is held.
       {"Ins", {Down(SDLK_INSERT)}, 0, {Extended(0x52)}, K::kInsert},
       {"InsOff", {Down(SDLK_INSERT)}, K::kInsert | K::kNumLock, {Extended(0x52)}, K::kNumLock},
@@ -107,8 +118,12 @@ const std::vector<Case>& Cases() {
       {"F10", {Down(SDLK_F10)}, 0, {Extended(0x44)}, 0},
       {"ShiftF1", {Down(SDLK_F1, KMOD_LSHIFT)}, 0, {Extended(0x54)}, K::kLeftShift},
       {"F12", {Down(SDLK_F12)}, 0, {Extended(0x86)}, 0},
+      {"F11", {Down(SDLK_F11)}, 0, {Extended(0x85)}, 0},
+      {"CtrlF12", {Down(SDLK_F12, KMOD_RCTRL)}, 0, {Extended(0x8A)}, K::kCtrl},
+      {"AltF3", {Down(SDLK_F3, KMOD_LALT)}, 0, {Extended(0x6A)}, K::kAlt},
       // Control keys.
       {"Enter", {Down(SDLK_RETURN)}, 0, {Character(13)}, 0},
+      {"CtrlEnter", {Down(SDLK_RETURN, KMOD_LCTRL)}, 0, {Character(10)}, K::kCtrl},
       {"KeypadEnter", {Keypad(SDL_SCANCODE_KP_ENTER)}, 0, {Character(13)}, 0},
       {"Backspace", {Down(SDLK_BACKSPACE)}, 0, {Character(8)}, 0},
       {"CtrlBackspace", {Down(SDLK_BACKSPACE, KMOD_RCTRL)}, 0, {Character(0x7F)}, K::kCtrl},
@@ -127,6 +142,14 @@ const std::vector<Case>& Cases() {
        {Extended(0x2E)}, K::kAlt},
       {"AltQ", {Down(SDLK_q, KMOD_LALT)}, 0, {Extended(0x10)}, K::kAlt},
       {"Alt1", {Down(SDLK_1, KMOD_LALT)}, 0, {Extended(0x78)}, K::kAlt},
+      {"Alt0", {Down(SDLK_0, KMOD_LALT)}, 0, {Extended(0x81)}, K::kAlt},
+      {"AltEquals", {Down(SDLK_EQUALS, KMOD_LALT)}, 0, {Extended(0x83)}, K::kAlt},
+      // Alt with other keys of the layout types their text.
+      {"AltSemicolon",
+       {Down(SDLK_SEMICOLON, KMOD_LALT), Text(";", Down(SDLK_SEMICOLON, KMOD_LALT))}, 0,
+       {Character(';')}, K::kAlt},
+      {"CtrlAltLetter", {Down(SDLK_e, KMOD_LCTRL | KMOD_LALT)}, 0, {}, K::kCtrl | K::kAlt},
+      {"CtrlAltDigit", {Down(SDLK_2, KMOD_LCTRL | KMOD_LALT)}, 0, {}, K::kCtrl | K::kAlt},
       // AltGr types what the layout gives (the "@" of a French keyboard).
       {"AltGrAt",
        {Down(SDLK_0, KMOD_MODE), Text("@", Down(SDLK_0, KMOD_MODE))}, 0, {Character('@')}, 0},
@@ -177,6 +200,11 @@ const std::vector<Case>& Cases() {
       {"KeypadUpShifted", {Keypad(SDL_SCANCODE_KP_8, KMOD_LSHIFT)}, K::kNumLock,
        {Extended(0x48)}, K::kNumLock | K::kLeftShift},
       {"KeypadIns", {Keypad(SDL_SCANCODE_KP_0)}, 0, {Extended(0x52)}, K::kInsert},
+      {"KeypadInsHeld",
+       {Keypad(SDL_SCANCODE_KP_0), Down(SDLK_KP_0, KMOD_NONE, SDL_SCANCODE_KP_0, true)}, 0,
+       {Extended(0x52)}, K::kInsert},
+      {"KeypadCtrlLeftStaysLeft", {Keypad(SDL_SCANCODE_KP_4, KMOD_LCTRL)}, 0, {Extended(0x4B)},
+       K::kCtrl},
       {"KeypadDel", {Keypad(SDL_SCANCODE_KP_PERIOD)}, 0, {Extended(0x53)}, 0},
       {"KeypadFiveWithNumOff", {Keypad(SDL_SCANCODE_KP_5)}, 0, {}, 0},
       // Held keys set their bits while held.
@@ -198,9 +226,7 @@ TEST_P(WindowKeyMapping, GivesThePcKeysAndShiftState) {
   const Case& c = GetParam();
   KeyboardData keyboard;
   keyboard.WriteShiftWord(c.shiftBefore);
-  for (const WindowKey& key : c.events) {
-    ApplyKeyActions(MapWindowKey(key, keyboard.ShiftState()), keyboard);
-  }
+  for (const WindowKey& key : c.events) Apply(key, keyboard);
   EXPECT_EQ(Drain(keyboard), c.words);
   EXPECT_EQ(keyboard.ShiftState(), c.shiftAfter);
   EXPECT_EQ(keyboard.BreakRequested(), c.breakRequested);
@@ -213,8 +239,8 @@ TEST(WindowKeyFlood, TheBufferKeepsFifteenKeysAndDropsTheRest) {
   KeyboardData keyboard;
   const WindowKey press = Down(SDLK_x, KMOD_NONE, SDL_SCANCODE_X, true);
   for (int i = 0; i < 40; ++i) {
-    ApplyKeyActions(MapWindowKey(press, keyboard.ShiftState()), keyboard);
-    ApplyKeyActions(MapWindowKey(Text("x", press), keyboard.ShiftState()), keyboard);
+    Apply(press, keyboard);
+    Apply(Text("x", press), keyboard);
   }
   EXPECT_EQ(Drain(keyboard), std::vector<uint16_t>(15, Character('x')));
 }
@@ -223,7 +249,7 @@ TEST(WindowKeyFlood, InsKeepsTogglingWhenTheBufferIsFull) {
   // The BIOS toggles Insert as Ins goes down even when it cannot queue the key.
   KeyboardData keyboard;
   for (int i = 0; i < 15; ++i) keyboard.PushKey('a');
-  ApplyKeyActions(MapWindowKey(Down(SDLK_INSERT), keyboard.ShiftState()), keyboard);
+  Apply(Down(SDLK_INSERT), keyboard);
   EXPECT_EQ(keyboard.ShiftState(), K::kInsert);
   EXPECT_EQ(Drain(keyboard).size(), 15u);
 }
