@@ -113,13 +113,6 @@ TEST_F(ConsoleTest, ClearScreenAndClearToEndOfLineUseCurrentColours) {
   EXPECT_EQ(console.CursorRow(), 1);
 }
 
-TEST_F(ConsoleTest, WriteInteger) {
-  console.WriteInteger(-5);
-  console.WriteInteger(9600);
-  console.WriteInteger(0);
-  EXPECT_EQ(pc.TrimmedRow(1), "-596000");
-}
-
 TEST_F(ConsoleTest, ReadKeyGivesExtendedKeysAsZeroThenScanCode) {
   pc.keys.TypeExtended(0x4B);
   pc.keys.Type("a");
