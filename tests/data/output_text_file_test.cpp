@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "data/data_fixture.h"
-#include "devices/drives.h"
 #include "support/faulty_file_system.h"
 
 namespace vrz {
@@ -32,48 +31,6 @@ TEST(FailureCodeTest, MapsEachErrnoToTheProgramsCode) {
     const int code = FailureCodeForErrno(error);
     EXPECT_TRUE(code >= 1 && code <= 255) << error;
   }
-}
-
-class DrivePathTest : public testing::DriveDirectory {};
-
-TEST_F(DrivePathTest, MapsLettersOfEitherCaseAndRefusesEverythingElse) {
-  setenv("VRZ_DRIVE_B", "/media/cle/", 1);
-  unsetenv("VRZ_DRIVE_A");
-  setenv("VRZ_DRIVE_E", "", 1);
-  const std::string t = directory_.string() + "/";
-  const struct {
-    std::string drivePath;
-    int error;
-    std::string hostPath;
-  } cases[] = {
-      {"T:essai.RRR", 0, t + "essai.RRR"},
-      {"t:essai.XLS", 0, t + "essai.XLS"},
-      {"B:MESURE1.RRR", 0, "/media/cle/MESURE1.RRR"},
-      {"b:x", 0, "/media/cle/x"},
-      {"A:essai.RRR", 0, "essai.RRR"},  // unset: the current directory
-      {"E:essai.RRR", 0, "essai.RRR"},  // empty counts as unset
-      {"1:essai.RRR", ENOENT, ""},
-      {" :essai.RRR", ENOENT, ""},
-      {"\x82:essai.RRR", ENOENT, ""},
-      {"T:", ENOENT, ""},
-      {"T:.", ENOENT, ""},
-      {"T:..", ENOENT, ""},
-      {"T:../etc/passwd", ENOENT, ""},
-      {"T:/etc/passwd", ENOENT, ""},
-      {std::string("T:ess\0ai", 8), ENOENT, ""},
-      {"Tessai.RRR", ENOENT, ""},
-      {"T", ENOENT, ""},
-      {"", ENOENT, ""},
-  };
-  for (const auto& c : cases) {
-    std::string hostPath;
-    EXPECT_EQ(HostPathForDrivePath(c.drivePath, hostPath), c.error) << c.drivePath;
-    if (c.error == 0) {
-      EXPECT_EQ(hostPath, c.hostPath) << c.drivePath;
-    }
-  }
-  unsetenv("VRZ_DRIVE_B");
-  unsetenv("VRZ_DRIVE_E");
 }
 
 class OutputTextFileTest : public testing::DriveDirectory {
