@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "data/data_fixture.h"
+#include "pc/program_end.h"
 #include "support/faulty_file_system.h"
+#include "support/headless_machine.h"
 
 namespace vrz {
 namespace {
@@ -183,6 +185,31 @@ TEST_F(OutputTextFileTest, ARealFullDiskShowsWhenTheBufferFills) {
   file.WriteChar('a');
   EXPECT_EQ(file.PendingFailure(), 101);
   EXPECT_EQ(file.PendingPlace(), IoPlace::kWrite);
+}
+
+TEST_F(OutputTextFileTest, TheIoCheckEndsTheProgramOnlyForAFileThatReportsToAConsole) {
+  files.Fail(Call::kCreate, 1, EROFS);
+  file.Create("T:essai.RRR");
+  file.CheckIo();  // left pending
+  EXPECT_EQ(file.PendingFailure(), 150);
+
+  testing::HeadlessMachine pc;
+  OutputTextFile reporting(files, pc.machine.console);
+  reporting.Create("T:essai.RRR");
+  reporting.CheckIo();  // nothing pending
+  reporting.Close();
+  files.Fail(Call::kCreate, 3, EROFS);
+  reporting.Create("T:essai.XLS");
+  int status = -1;
+  try {
+    reporting.CheckIo();
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 150);
+  EXPECT_EQ(reporting.PendingFailure(), 0);
+  EXPECT_EQ(pc.keys.standardOutput, "Runtime error 150 at 0001:0010.\r\n");
+  EXPECT_EQ(pc.TrimmedRow(1), "Runtime error 150 at 0001:0010.");
 }
 
 TEST(RuntimeErrorReportTest, ThreeDigitsAndTheFailingPlace) {
