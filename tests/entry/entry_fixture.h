@@ -7,10 +7,10 @@
 
 #include "entry/field_editor.h"
 #include "entry/keyboard_layer.h"
-#include "support/headless_front_end.h"
 #include "pc/console.h"
 #include "pc/keyboard_data.h"
 #include "pc/video.h"
+#include "support/headless_front_end.h"
 
 namespace vrz::testing {
 
@@ -54,13 +54,9 @@ class EntryTest : public ::testing::Test {
     }
     return text;
   }
-  uint8_t AttributeAt(int column, int row) const {
-    return video.text.At(column, row).attribute;
-  }
+  uint8_t AttributeAt(int column, int row) const { return video.text.At(column, row).attribute; }
   std::string StatusLine() const { return Cells(65, 25, 15); }
-  std::pair<int, int> Cursor() const {
-    return {console.CursorColumn(), console.CursorRow()};
-  }
+  std::pair<int, int> Cursor() const { return {console.CursorColumn(), console.CursorRow()}; }
 };
 
 }  // namespace vrz::testing

@@ -65,8 +65,8 @@ class FieldEditorTest : public EntryTest {
   // false when it was left waiting for a key the script does not have.
   bool Edit(const Field& field, uint8_t capsLock = 0) {
     try {
-      EditField(console, keyboard, field.kind, field.defaultText, field.row, field.column, field.width,
-                capsLock);
+      EditField(console, keyboard, field.kind, field.defaultText, field.row, field.column,
+                field.width, capsLock);
       return true;
     } catch (const ScriptExhausted&) {
       return false;
@@ -165,9 +165,7 @@ TEST_F(FieldEditorTest, OneCellFieldInInsertAndOverwriteMode) {
     int column;
   };
   std::vector<Seen> seen;
-  keys.onWait = [&] {
-    seen.push_back({FieldText, keys.bells, console.CursorColumn()});
-  };
+  keys.onWait = [&] { seen.push_back({FieldText, keys.bells, console.CursorColumn()}); };
   Play("b" "c" + kInsKey + "c" "\r");
   ASSERT_TRUE(Edit(kDrive));
   const std::vector<std::tuple<std::string, int, int>> expected = {
@@ -331,8 +329,7 @@ TEST_F(FieldEditorTest, FieldThatDoesNotFitIsClampedToItsRow) {
     Play(std::string(40, 'k') + "\r");
     EditField(console, keyboard, 'A', "", c.row, c.column, c.width, 0);
     EXPECT_EQ(FieldText, std::string(static_cast<size_t>(c.expectedWidth), 'k'));
-    EXPECT_TRUE(SameOutside(video.text, before, c.expectedRow, c.expectedColumn,
-                            c.expectedWidth));
+    EXPECT_TRUE(SameOutside(video.text, before, c.expectedRow, c.expectedColumn, c.expectedWidth));
     EXPECT_EQ(Cursor(), std::make_pair(1, c.expectedRow + 1));
   }
 }
