@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/machine.h"
+#include "pc/console.h"
 #include "pc/program_end.h"
 
 namespace vrz {
@@ -127,15 +127,14 @@ int OutputTextFile::TakeIoFailure() {
   return code;
 }
 
-void OutputTextFile::CheckIo(Machine& machine) {
-  if (failure_ == 0) return;
+void OutputTextFile::CheckIo() {
+  if (failure_ == 0 || reportConsole_ == nullptr) return;
   const int code = failure_;
   const std::string report = RuntimeErrorReport(code, place_);
   TakeIoFailure();
-  machine.console.Write(report);
-  machine.console.WriteLineEnd();
-  machine.frontEnd->StandardOutput(report + "\r\n");
-  machine.frontEnd->Flush();
+  reportConsole_->WriteLine(report);
+  reportConsole_->frontEnd().StandardOutput(report + "\r\n");
+  reportConsole_->frontEnd().Flush();
   throw ProgramEnd{code};
 }
 

@@ -10,7 +10,7 @@
 
 namespace vrz {
 
-class Machine;
+class Console;
 
 // Where a failure happened, as the run-time error report shows it
 // ("at 0001:0020"): one fixed place per operation.
@@ -27,14 +27,20 @@ std::string RuntimeErrorReport(int code, IoPlace place);
 // One sequential text output file at a time, on a drive path such as
 // "A:essai.RRR". Bytes go out through a 128-byte buffer, written each time
 // it fills and, for the rest, at close. A failure is not returned: it stays
-// pending (the failure codes of pc/file_system.h) until CheckIo or
+// pending (the failure codes of pc/file_system.h) until the I/O check or
 // TakeIoFailure. While one is pending every operation does nothing, except
 // that close still releases the file.
 class OutputTextFile {
  public:
   static constexpr size_t kBufferSize = 128;
 
+  // The I/O check leaves a failure pending: the caller takes it and can
+  // write the whole file again.
   explicit OutputTextFile(FileSystem& files) : files_(files) {}
+  // The I/O check ends the program on a failure, with the run-time error
+  // report on this console and on standard output.
+  OutputTextFile(FileSystem& files, Console& reportConsole)
+      : files_(files), reportConsole_(&reportConsole) {}
   // A file still open here belongs to a run that is ending on a failure:
   // its descriptor is released, what the buffer holds never reaches the disk.
   ~OutputTextFile();
@@ -57,9 +63,10 @@ class OutputTextFile {
 
   // The pending failure code (0 if none), cleared: the caller handles it.
   int TakeIoFailure();
-  // Nothing without a pending failure. Otherwise the run-time error report on
-  // the console and on standard output, and the program ends with the code.
-  void CheckIo(Machine& machine);
+  // The I/O check: nothing without a pending failure, nor for a file whose
+  // failures are left pending. Otherwise the run-time error report, and the
+  // program ends with the code.
+  void CheckIo();
 
  private:
   void Put(const char* bytes, size_t count);
@@ -69,6 +76,7 @@ class OutputTextFile {
   void Fail(int code, IoPlace place);
 
   FileSystem& files_;
+  Console* reportConsole_ = nullptr;  // none: failures are left pending
   int fd_ = -1;
   std::array<char, kBufferSize> buffer_{};
   size_t used_ = 0;

@@ -1,6 +1,7 @@
 #include "devices/posix_file_system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,36 @@
 
 namespace vrz {
 
+namespace {
+
+constexpr int kOpenFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+
+// Closes a descriptor the caller will not get, keeping the errno to report.
+int Refuse(int fd, int error) {
+  ::close(fd);
+  return -error;
+}
+
+}  // namespace
+
 int PosixFileSystem::Create(const std::string& drivePath) {
   std::string path;
   if (const int error = HostPathForDrivePath(drivePath, path); error != 0) return -error;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  return fd >= 0 ? fd : -errno;
+  // A file of that name not there yet: ours, whatever the mask leaves of it.
+  const int created = ::open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
+  if (created >= 0) return created;
+  if (errno != EEXIST) return -errno;
+  // One that exists is cut to length 0 only once it is known not to be
+  // read-only: no write permission for anybody refuses it, even to root,
+  // whom the system would let write it.
+  const int fd = ::open(path.c_str(), kOpenFlags | O_CREAT, 0666);
+  if (fd < 0) return -errno;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return Refuse(fd, errno);
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Refuse(fd, EACCES);
+  // A device or a pipe (a link to /dev/full, say) has no length to cut.
+  if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) return Refuse(fd, errno);
+  return fd;
 }
 
 long PosixFileSystem::Write(int fd, const char* bytes, size_t count) {

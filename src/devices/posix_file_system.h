@@ -6,7 +6,9 @@
 
 namespace vrz {
 
-// The drives of this machine (see devices/drives.h) through the real system calls.
+// The drives of this machine (see devices/drives.h) through the real system
+// calls. An existing file without any write permission is read-only: its
+// creation fails with EACCES whoever runs the program, root included.
 class PosixFileSystem final : public FileSystem {
  public:
   int Create(const std::string& drivePath) override;

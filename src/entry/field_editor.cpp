@@ -47,25 +47,25 @@ int Length() { return static_cast<int>(FieldText.size()); }
 
 // Writes the text from FieldPos to its end and one fill character after it,
 // which covers the cell a deleted character has left.
-void RewriteTail(Machine& machine) {
-  PlaceFieldCursor(machine);
+void RewriteTail(Console& console) {
+  PlaceFieldCursor(console);
   const size_t from = std::min(FieldText.size(), static_cast<size_t>(FieldPos - 1));
-  machine.console.Write(std::string_view(FieldText).substr(from));
-  machine.console.WriteChar(static_cast<uint8_t>(kFill));
-  PlaceFieldCursor(machine);
+  console.Write(std::string_view(FieldText).substr(from));
+  console.WriteChar(static_cast<uint8_t>(kFill));
+  PlaceFieldCursor(console);
 }
 
-void EnterCharacter(Machine& machine, uint8_t key) {
+void EnterCharacter(Console& console, uint8_t key) {
   const auto index = static_cast<size_t>(FieldPos - 1);
   if (InsertFlag != 0) {
     if (Length() < fieldWidth) {
       FieldText.insert(index, 1, static_cast<char>(key));
-      PlaceFieldCursor(machine);
-      machine.console.Write(std::string_view(FieldText).substr(index));
+      PlaceFieldCursor(console);
+      console.Write(std::string_view(FieldText).substr(index));
     }
   } else {
-    PlaceFieldCursor(machine);
-    machine.console.WriteChar(key);
+    PlaceFieldCursor(console);
+    console.WriteChar(key);
     if (index >= FieldText.size()) {
       FieldText.push_back(static_cast<char>(key));
     } else {
@@ -76,45 +76,45 @@ void EnterCharacter(Machine& machine, uint8_t key) {
 }
 
 // One key of the loop, after the first key has wiped the displayed default.
-void ActOnKey(Machine& machine, uint8_t key) {
+void ActOnKey(Console& console, uint8_t key) {
   switch (key) {
     case kEsc:
-      ClearField(machine);
+      ClearField(console);
       return;
     case kRight:
       if (FieldPos + 1 <= Length() + 1 && FieldPos + 1 <= fieldWidth) ++FieldPos;
-      PlaceFieldCursor(machine);
+      PlaceFieldCursor(console);
       return;
     case kLeft:
       if (FieldPos > 1) --FieldPos;
-      PlaceFieldCursor(machine);
+      PlaceFieldCursor(console);
       return;
     case kEnd:
       FieldPos = std::min(Length() + 1, fieldWidth);
-      PlaceFieldCursor(machine);
+      PlaceFieldCursor(console);
       return;
     case kHome:
       FieldPos = 1;
-      PlaceFieldCursor(machine);
+      PlaceFieldCursor(console);
       return;
     case kBackspace:
       --FieldPos;
       if (!FieldText.empty() && FieldPos >= 1) {
         FieldText.erase(static_cast<size_t>(FieldPos - 1), 1);
-        RewriteTail(machine);
+        RewriteTail(console);
       } else {
         FieldPos = 1;
       }
       return;
     case kDelete:
       if (FieldPos <= Length()) FieldText.erase(static_cast<size_t>(FieldPos - 1), 1);
-      RewriteTail(machine);
+      RewriteTail(console);
       return;
     default:
       // A key outside the field's characters is ignored.
-      if (AcceptedChars.test(key)) EnterCharacter(machine, key);
-      PlaceFieldCursor(machine);
-      if (Length() == fieldWidth && key != kEnter) machine.console.WriteChar(7);  // full: bell
+      if (AcceptedChars.test(key)) EnterCharacter(console, key);
+      PlaceFieldCursor(console);
+      if (Length() == fieldWidth && key != kEnter) console.WriteChar(7);  // full: bell
       return;
   }
 }
@@ -128,21 +128,20 @@ CharSet AcceptedChars;
 const CharSet TextCharSet = MakeTextCharSet();
 const CharSet NumberCharSet = MakeNumberCharSet();
 
-void PlaceFieldCursor(Machine& machine) {
-  machine.console.MoveCursor(fieldColumn + FieldPos - 1, fieldRow);
+void PlaceFieldCursor(Console& console) {
+  console.MoveCursor(fieldColumn + FieldPos - 1, fieldRow);
 }
 
-void ClearField(Machine& machine) {
+void ClearField(Console& console) {
   FieldText.clear();
   FieldPos = 1;
-  PlaceFieldCursor(machine);
-  machine.console.Write(FieldTemplate);
-  PlaceFieldCursor(machine);
+  PlaceFieldCursor(console);
+  console.Write(FieldTemplate);
+  PlaceFieldCursor(console);
 }
 
-void EditField(Machine& machine, char kind, std::string_view defaultText, uint8_t row,
-               int16_t column, int16_t width, uint8_t capsLock) {
-  Console& console = machine.console;
+void EditField(Console& console, KeyboardData& keyboard, char kind, std::string_view defaultText,
+               uint8_t row, int16_t column, int16_t width, uint8_t capsLock) {
   const bool number = kind == 'N';
 
   // The field and the blank after it stay on their row, whatever the caller
@@ -157,36 +156,36 @@ void EditField(Machine& machine, char kind, std::string_view defaultText, uint8_
   AcceptedChars = number ? NumberCharSet : TextCharSet;
   FieldTemplate.assign(static_cast<size_t>(fieldWidth), kFill);
   FieldPos = 1;
-  if (fallback.empty()) ClearField(machine);
+  if (fallback.empty()) ClearField(console);
   if (number) {
-    SetKeyboardFlags(machine, ' ', 'N', 'I');
+    SetKeyboardFlags(keyboard, ' ', 'N', 'I');
   } else {
-    SetKeyboardFlags(machine, capsLock != 0 ? 'C' : ' ', ' ', 'I');
+    SetKeyboardFlags(keyboard, capsLock != 0 ? 'C' : ' ', ' ', 'I');
   }
   if (!fallback.empty()) {
-    PlaceFieldCursor(machine);
+    PlaceFieldCursor(console);
     console.Write(fallback);
   }
   // The cursor opens on the first cell whatever the last field left.
   FieldPos = 1;
-  PlaceFieldCursor(machine);
+  PlaceFieldCursor(console);
   FieldText.clear();
 
   for (;;) {
-    WaitForKey(machine, PlaceFieldCursor);
+    WaitForKey(console, keyboard, PlaceFieldCursor);
     uint8_t key = console.ReadKey();
-    if (key == 0) MapExtendedKey(machine, key);
+    if (key == 0) MapExtendedKey(console, key);
     // The first key other than Enter and Ins wipes the displayed default.
-    if (FieldText.empty() && key != kEnter && key != kInsert) ClearField(machine);
-    ActOnKey(machine, key);
+    if (FieldText.empty() && key != kEnter && key != kInsert) ClearField(console);
+    ActOnKey(console, key);
     if (key == kEnter) break;
   }
 
   console.LowIntensity();
-  PlaceFieldCursor(machine);
+  PlaceFieldCursor(console);
   if (FieldText.empty()) FieldText = fallback;
   FieldPos = Length() + 1;
-  PlaceFieldCursor(machine);
+  PlaceFieldCursor(console);
   FieldTemplate.assign(static_cast<size_t>(fieldWidth - Length()), ' ');
   console.Write(FieldTemplate);
   console.WriteChar(' ');

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/machine.h"
+#include "pc/console.h"
+#include "pc/keyboard_data.h"
 
 namespace vrz {
 
@@ -32,12 +33,12 @@ extern const CharSet NumberCharSet;
 // `width` cells from `column` on `row`. For text, `capsLock` nonzero turns
 // Caps Lock on. Returns on Enter with the result in FieldText, the cursor at
 // column 1 of the next row and the colours light grey on black.
-void EditField(Machine& machine, char kind, std::string_view defaultText, uint8_t row,
-               int16_t column, int16_t width, uint8_t capsLock);
+void EditField(Console& console, KeyboardData& keyboard, char kind, std::string_view defaultText,
+               uint8_t row, int16_t column, int16_t width, uint8_t capsLock);
 
 // Empties the field and shows its fill characters, cursor on the first cell.
-void ClearField(Machine& machine);
+void ClearField(Console& console);
 // Puts the console cursor on the field's cell FieldPos.
-void PlaceFieldCursor(Machine& machine);
+void PlaceFieldCursor(Console& console);
 
 }  // namespace vrz

@@ -32,20 +32,19 @@ constexpr std::array<ExtendedKey, 10> kExtendedKeys = {{
     {0x53, 0x7F},  // Del: DEL
 }};
 
-void WriteBlanks(Machine& machine, int count) {
-  if (count > 0) machine.console.Write(std::string(static_cast<size_t>(count), ' '));
+void WriteBlanks(Console& console, int count) {
+  if (count > 0) console.Write(std::string(static_cast<size_t>(count), ' '));
 }
 
 uint8_t BufferLowByte(uint16_t offset) { return static_cast<uint8_t>(offset & 0xFF); }
 
 }  // namespace
 
-void FlushKeyboard(Machine& machine) {
-  while (machine.console.KeyPending()) machine.console.ReadKey();
+void FlushKeyboard(Console& console) {
+  while (console.KeyPending()) console.ReadKey();
 }
 
-void WriteHighlighted(Machine& machine, std::string_view text) {
-  Console& console = machine.console;
+void WriteHighlighted(Console& console, std::string_view text) {
   console.SetBackground(15);  // shows as 7, light grey
   console.SetTextColour(0);
   console.Write(text.substr(0, kTextCapacity));
@@ -53,18 +52,18 @@ void WriteHighlighted(Machine& machine, std::string_view text) {
   console.SetTextColour(7);
 }
 
-void SetKeyboardFlags(Machine& machine, char caps, char num, char ins) {
+void SetKeyboardFlags(KeyboardData& keyboard, char caps, char num, char ins) {
   if (caps != 'C' && caps != ' ') return;
   uint16_t value = ins == 'I' ? KeyboardData::kInsert : 0;
   if (caps == 'C') value |= KeyboardData::kCapsLock;
   if (num == 'N') value |= KeyboardData::kNumLock;
   // The high byte, 0, clears the second shift-state byte as well.
-  machine.keyboard.WriteShiftWord(value);
+  keyboard.WriteShiftWord(value);
 }
 
-void ShowKeyStatus(Machine& machine) {
-  const uint8_t state = machine.keyboard.ShiftState();
-  machine.console.MoveCursor(kStatusColumn, kStatusRow);
+void ShowKeyStatus(Console& console, const KeyboardData& keyboard) {
+  const uint8_t state = keyboard.ShiftState();
+  console.MoveCursor(kStatusColumn, kStatusRow);
   constexpr uint8_t kLocks = KeyboardData::kCapsLock | KeyboardData::kNumLock | KeyboardData::kInsert;
   // Scroll Lock or a held key: none of the eight states, nothing painted.
   if ((state & ~kLocks) != 0) return;
@@ -84,19 +83,19 @@ void ShowKeyStatus(Machine& machine) {
   for (size_t i = 0; i < kSlots.size(); ++i) {
     if (i > 0) ++blanks;  // the cell between two slots
     if ((state & kSlots[i].bit) != 0) {
-      WriteBlanks(machine, blanks);
+      WriteBlanks(console, blanks);
       blanks = 0;
-      WriteHighlighted(machine, kSlots[i].word);
+      WriteHighlighted(console, kSlots[i].word);
     } else {
       blanks += static_cast<int>(kSlots[i].word.size());
     }
   }
-  WriteBlanks(machine, blanks);
+  WriteBlanks(console, blanks);
   InsertFlag = (state & KeyboardData::kInsert) != 0 ? 1 : 0;
 }
 
-void MapExtendedKey(Machine& machine, uint8_t& key) {
-  key = machine.console.ReadKey();
+void MapExtendedKey(Console& console, uint8_t& key) {
+  key = console.ReadKey();
   for (const ExtendedKey& mapping : kExtendedKeys) {
     if (mapping.scan == key) {
       key = mapping.control;
@@ -105,22 +104,19 @@ void MapExtendedKey(Machine& machine, uint8_t& key) {
   }
 }
 
-void WaitForKey(Machine& machine, PlaceCursorStep placeCursor) {
-  KeyboardData& keyboard = machine.keyboard;
+void WaitForKey(Console& console, const KeyboardData& keyboard, PlaceCursorStep placeCursor) {
   uint8_t shown = keyboard.ShiftState();
-  ShowKeyStatus(machine);
-  placeCursor(machine);
+  ShowKeyStatus(console, keyboard);
+  placeCursor(console);
   for (;;) {
     const uint8_t state = keyboard.ShiftState();
     if (state != shown) {
       shown = state;
-      ShowKeyStatus(machine);
-      placeCursor(machine);
+      ShowKeyStatus(console, keyboard);
+      placeCursor(console);
     }
     if (BufferLowByte(keyboard.Head()) != BufferLowByte(keyboard.Tail())) return;
-    // Sleeps until the front end has fed a key, a lock change or a break.
-    machine.frontEnd->Wait({}, -1);
-    machine.console.CheckBreak();
+    console.WaitForInput();
   }
 }
 

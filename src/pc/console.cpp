@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pc/graph_surface.h"
 #include "pc/program_end.h"
 
 namespace vrz {
@@ -128,8 +127,6 @@ void Console::WriteChar(uint8_t character) {
   Write(std::string_view(&c, 1));
 }
 
-void Console::WriteInteger(long value) { Write(std::to_string(value)); }
-
 void Console::WriteLineEnd() { Write("\r\n"); }
 
 void Console::CheckBreak() {
@@ -158,10 +155,7 @@ uint8_t Console::ReadKey() {
     return scan;
   }
   uint16_t word = 0;
-  while (!keyboard_.PopKey(word)) {
-    frontEnd_.Wait({}, -1);
-    CheckBreak();
-  }
+  while (!keyboard_.PopKey(word)) WaitForInput();
   const auto character = static_cast<uint8_t>(word & 0xFF);
   if (character == 0) {
     pendingScan_ = word >> 8;
@@ -170,10 +164,15 @@ uint8_t Console::ReadKey() {
   return character;
 }
 
+void Console::WaitForInput() {
+  frontEnd_.Wait({}, -1);
+  CheckBreak();
+}
+
 void Console::Echo(uint8_t character) {
-  if (graph_ != nullptr && graph_->IsOpen()) {
+  if (echo_ != nullptr && echo_->TakesEcho()) {
     TextScreen& text = video_.text;
-    graph_->EchoCell(text.cursorColumn, text.cursorRow, character, attribute_ & 0x0F);
+    echo_->EchoCell(text.cursorColumn, text.cursorRow, character, attribute_ & 0x0F);
     if (++text.cursorColumn > TextScreen::kColumns) {
       text.cursorColumn = 1;
       if (text.cursorRow < TextScreen::kRows) ++text.cursorRow;
@@ -185,7 +184,7 @@ void Console::Echo(uint8_t character) {
 }
 
 void Console::EchoControl(uint8_t character) {
-  if (graph_ != nullptr && graph_->IsOpen()) {
+  if (echo_ != nullptr && echo_->TakesEcho()) {
     TextScreen& text = video_.text;
     if (character == kBs && text.cursorColumn > 1) --text.cursorColumn;
     if (character == kCr) text.cursorColumn = 1;

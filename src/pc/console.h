@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "pc/echo_surface.h"
 #include "pc/front_end.h"
 #include "pc/keyboard_data.h"
 #include "pc/video.h"
 
 namespace vrz {
-
-class GraphSurface;
 
 // The 80 x 25 colour text console and its keyboard, as the program uses them.
 // Rows and columns count from 1. Writes go into the text screen's memory
@@ -39,7 +38,6 @@ class Console {
 
   void Write(std::string_view text);
   void WriteChar(uint8_t character);
-  void WriteInteger(long value);
   void WriteLineEnd();
   void WriteLine(std::string_view text) {
     Write(text);
@@ -52,6 +50,9 @@ class Console {
   bool KeyPending();
   // Waits for a key; an extended key gives 0, then its second byte.
   uint8_t ReadKey();
+  // Sleeps until the front end has fed something (a key, a lock change, a
+  // break); a break then ends the program.
+  void WaitForInput();
 
   void StartTone(int hz);  // 18 Hz or less leaves the speaker as it is
   void StopTone();
@@ -64,8 +65,8 @@ class Console {
   // the volumes typed). Nothing else is affected.
   std::function<void(std::string_view)> lineObserver;
 
-  // The line input echoes into the graph surface while it is open.
-  void AttachGraphSurface(GraphSurface* surface) { graph_ = surface; }
+  // The line input echoes into this surface while it takes the echo.
+  void AttachEchoSurface(EchoSurface* surface) { echo_ = surface; }
 
   FrontEnd& frontEnd() { return frontEnd_; }
 
@@ -80,7 +81,7 @@ class Console {
   Video& video_;
   KeyboardData& keyboard_;
   FrontEnd& frontEnd_;
-  GraphSurface* graph_ = nullptr;
+  EchoSurface* echo_ = nullptr;
   uint8_t attribute_ = 0x07;
   int pendingScan_ = -1;  // second byte of an extended key not yet read
   std::string previousLine_;

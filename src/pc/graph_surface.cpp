@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
-#include "pc/console.h"
 #include "pc/fonts.h"
 #include "pc/program_end.h"
 
 namespace vrz {
 
-GraphSurface::GraphSurface(Video& video, FrontEnd& frontEnd, Console& console)
-    : video_(video), frontEnd_(frontEnd), console_(console) {}
+GraphSurface::GraphSurface(Video& video, FrontEnd& frontEnd, ShowFailureLine showFailureLine)
+    : video_(video), frontEnd_(frontEnd), showFailureLine_(std::move(showFailureLine)) {}
 
 int GraphSurface::RegisterDisplayDriver() { return open_ ? -1 : 0; }
 
@@ -32,8 +32,7 @@ void GraphSurface::OpenSurface() {
 
 void GraphSurface::RequireOpen() {
   if (open_) return;
-  console_.Write("Graphics error: graphics not initialized");
-  console_.WriteLineEnd();
+  showFailureLine_("Graphics error: graphics not initialized");
   frontEnd_.Flush();
   throw ProgramEnd{1};
 }

@@ -5,8 +5,8 @@ namespace vrz {
 Machine::Machine(const FrontEndFactory& makeFrontEnd)
     : frontEnd(makeFrontEnd(video, keyboard)),
       console(video, keyboard, *frontEnd),
-      graph(video, *frontEnd, console) {
-  console.AttachGraphSurface(&graph);
+      graph(video, *frontEnd, [this](std::string_view line) { console.WriteLine(line); }) {
+  console.AttachEchoSurface(&graph);
 }
 
 Machine::~Machine() = default;

@@ -15,8 +15,8 @@ namespace vrz {
 
 // The PC the program runs on: its screens, keyboard data, console, graph
 // surface, serial ports and drives, and the front end that shows and feeds
-// them. Stage code reaches everything through here and never learns which
-// front end or back end stands behind it.
+// them. The program hands each of its stages the parts it uses; none learns
+// which front end or back end stands behind them.
 class Machine {
  public:
   using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(Video&, KeyboardData&)>;

@@ -8,9 +8,8 @@ namespace {
 constexpr const char* kCreditLine = "Lyc\x82" "e Exemple - vrz@example.org";
 }  // namespace
 
-void DrawAcquisitionScreen(Machine& machine, RunState&) {
-  GraphSurface& graph = machine.graph;
-  machine.console.ClearScreen();
+void DrawAcquisitionScreen(Console& console, GraphSurface& graph) {
+  console.ClearScreen();
   graph.OpenSurface();
 
   graph.UseColour(15);

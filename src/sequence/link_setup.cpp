@@ -12,24 +12,22 @@ namespace vrz {
 namespace {
 constexpr uint8_t kEsc = 27;
 
-[[noreturn]] void EndWithLinkFailure(Machine& machine) {
-  Console& console = machine.console;
+[[noreturn]] void EndWithLinkFailure(Console& console) {
   console.Write("Probl\x8Ame de liaison pH-m\x8Atre/ordinateur");
   console.WriteLineEnd();
   console.Write("     Consulter le fichier LISEZMOI");
-  EndProgram(machine);
+  EndProgram(console);
 }
 }  // namespace
 
-void RunLinkSetup(Machine& machine, RunState& run) {
-  Console& console = machine.console;
+void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, RunState& run) {
   console.MoveCursor(6, 10);
   console.Write("Indiquer le n\xF8 du port s\x82rie sur lequel est branch\x82 le pH-m\x8Atre");
   console.MoveCursor(6, 11);
   console.SetTextColour(9);
   console.Write("1 ou 2 ");
   console.MoveCursor(14, 11);
-  FlushKeyboard(machine);
+  FlushKeyboard(console);
   uint8_t portKey = 0;
   do {
     portKey = console.ReadKey();  // each byte of an extended key by itself
@@ -39,11 +37,11 @@ void RunLinkSetup(Machine& machine, RunState& run) {
   for (;;) {
     console.MoveCursor(6, 12);
     console.Write("Indiquer la vitesse de transfert en bauds :");
-    EditField(machine, 'N', "9600", 12, 50, 4, 0);
+    EditField(console, keyboard, 'N', "9600", 12, 50, 4, 0);
     run.BaudRate = static_cast<int16_t>(ParseInteger(FieldText).value);
     if (run.BaudRate == 2400 || run.BaudRate == 9600) break;
   }
-  if (portKey == kEsc) EndProgram(machine);
+  if (portKey == kEsc) EndProgram(console);
 
   const std::string portName = portKey == '1' ? "COM1" : "COM2";
   InitPort(machine, portName, run.BaudRate, 8, 1, 'n');
@@ -62,14 +60,14 @@ void RunLinkSetup(Machine& machine, RunState& run) {
     console.Write(problem);
     console.WriteLineEnd();
     console.SetTextColour(14);
-    EndWithLinkFailure(machine);
+    EndWithLinkFailure(console);
   }
   Exchange(machine, portName, kIdentifyCommand, kIdentifyTimeoutMs);
   console.Write(MeterReply);
   console.WriteLineEnd();
   const bool identified = MeterReply.find(kMeterIdentity) != std::string::npos;
   console.SetTextColour(14);
-  if (!identified) EndWithLinkFailure(machine);
+  if (!identified) EndWithLinkFailure(console);
   console.Write("Liaison pH-m\x8Atre/ordinateur valide");
 
   console.MoveCursor(6, 19);

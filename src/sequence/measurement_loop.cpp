@@ -46,9 +46,7 @@ int16_t PlotCoordinate(int origin, int direction, Real value) {
   return static_cast<int16_t>(position);
 }
 
-void RunMeasurementLoop(Machine& machine, RunState& run) {
-  Console& console = machine.console;
-  GraphSurface& graph = machine.graph;
+void RunMeasurementLoop(Console& console, GraphSurface& graph, Machine& machine, RunState& run) {
   int16_t entryIndex = 1;
   for (;;) {
     // The entry markers, over the first five cells of the last entry.
@@ -68,7 +66,7 @@ void RunMeasurementLoop(Machine& machine, RunState& run) {
     entry.volume = enteredVolume;
     const bool end = enteredVolume == kEndMarker;
     if (end) run.MeasurementCount = static_cast<int16_t>(entryIndex - 1);
-    FlushKeyboard(machine);
+    FlushKeyboard(console);
     if (end) return;
 
     Real currentPh = 0;
@@ -87,7 +85,7 @@ void RunMeasurementLoop(Machine& machine, RunState& run) {
       graph.DrawText(390, 356, phText);
       if (console.KeyPending()) {
         const uint8_t key = console.ReadKey();
-        FlushKeyboard(machine);
+        FlushKeyboard(console);
         if (key == kEnter) break;
       }
     }

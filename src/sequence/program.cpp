@@ -4,12 +4,12 @@
 
 namespace vrz {
 
-void EndProgram(Machine& machine) {
-  machine.frontEnd->Flush();
+void EndProgram(Console& console) {
+  console.frontEnd().Flush();
   throw ProgramEnd{0};
 }
 
-void ReadOption(Machine& machine, RunState& run, const std::vector<std::string>& arguments) {
+void ReadOption(Console& console, RunState& run, const std::vector<std::string>& arguments) {
   if (arguments.empty()) return;
   // Only the second character of the first argument counts.
   const std::string& option = arguments.front();
@@ -17,14 +17,12 @@ void ReadOption(Machine& machine, RunState& run, const std::vector<std::string>&
     run.RegressiOnly = true;
     return;
   }
-  Console& console = machine.console;
   console.WriteLine("Option incorrecte :");
   console.WriteLine("VRZ /R");
-  EndProgram(machine);
+  EndProgram(console);
 }
 
-void ShowTitleScreen(Machine& machine, const RunState& run) {
-  Console& console = machine.console;
+void ShowTitleScreen(Console& console, const RunState& run) {
   console.ClearScreen();
   struct TitleLine {
     int row, column, colour;
@@ -50,19 +48,21 @@ void ShowTitleScreen(Machine& machine, const RunState& run) {
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
   int status = 0;
   try {
+    Console& console = machine.console;
+    GraphSurface& graph = machine.graph;
     RunState run;
-    machine.console.Start();
+    console.Start();
     run.RegressiOnly = false;
-    if (machine.graph.RegisterDisplayDriver() < 0) {
-      machine.console.WriteLine("Probl\x8Ame du driver graphique");
-      EndProgram(machine);
+    if (graph.RegisterDisplayDriver() < 0) {
+      console.WriteLine("Probl\x8Ame du driver graphique");
+      EndProgram(console);
     }
-    ReadOption(machine, run, arguments);
-    ShowTitleScreen(machine, run);
-    RunLinkSetup(machine, run);
-    DrawAcquisitionScreen(machine, run);
-    RunMeasurementLoop(machine, run);
-    RunSaveDialogue(machine, run);
+    ReadOption(console, run, arguments);
+    ShowTitleScreen(console, run);
+    RunLinkSetup(console, machine.keyboard, machine, run);
+    DrawAcquisitionScreen(console, graph);
+    RunMeasurementLoop(console, graph, machine, run);
+    RunSaveDialogue(console, machine.keyboard, graph, *machine.files, run);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }

@@ -3,27 +3,34 @@
 #include <string>
 #include <vector>
 
+#include "pc/console.h"
+#include "pc/file_system.h"
+#include "pc/graph_surface.h"
+#include "pc/keyboard_data.h"
 #include "pc/machine.h"
 #include "sequence/run_state.h"
 
 namespace vrz {
 
 // Runs the program from its start to its end on this machine: the option,
-// the title screen and the four stages. Returns the exit status.
+// the title screen and the four stages, each given the machine's parts it
+// uses. Returns the exit status.
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 
 // The one exit path of every end the program decides: pending output shown,
 // screen left as it is, status 0.
-[[noreturn]] void EndProgram(Machine& machine);
+[[noreturn]] void EndProgram(Console& console);
 
-// The stages, in the order they run.
-void RunLinkSetup(Machine& machine, RunState& run);
-void DrawAcquisitionScreen(Machine& machine, RunState& run);
-void RunMeasurementLoop(Machine& machine, RunState& run);
-[[noreturn]] void RunSaveDialogue(Machine& machine, RunState& run);
+// The stages, in the order they run. The two that talk to the meter reach
+// its serial port through `machine`, for that alone.
+void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, RunState& run);
+void DrawAcquisitionScreen(Console& console, GraphSurface& graph);
+void RunMeasurementLoop(Console& console, GraphSurface& graph, Machine& machine, RunState& run);
+[[noreturn]] void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
+                                  FileSystem& files, RunState& run);
 
 // The option and the title, apart so that tests can reach them.
-void ReadOption(Machine& machine, RunState& run, const std::vector<std::string>& arguments);
-void ShowTitleScreen(Machine& machine, const RunState& run);
+void ReadOption(Console& console, RunState& run, const std::vector<std::string>& arguments);
+void ShowTitleScreen(Console& console, const RunState& run);
 
 }  // namespace vrz

@@ -63,9 +63,9 @@ void ShowSaved(Console& console, int16_t count, const std::string& fileName,
 
 }  // namespace
 
-void RunSaveDialogue(Machine& machine, RunState& run) {
-  Console& console = machine.console;
-  machine.graph.CloseSurface();
+void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
+                     FileSystem& files, RunState& run) {
+  graph.CloseSurface();
   console.ClearScreen();
   console.SetTextColour(13);
   console.MoveCursor(1, 1);
@@ -76,10 +76,10 @@ void RunSaveDialogue(Machine& machine, RunState& run) {
   console.MoveCursor(1, 3);
   console.Write(FormatInteger(run.MeasurementCount, 0));
   console.Write(" enregistrements");
-  FlushKeyboard(machine);
+  FlushKeyboard(console);
 
   WriteAt(console, 5, 5, "Entrez le nom de l'unit\x82 de disque (A, B, ou C) :");
-  EditField(machine, 'A', "A", 5, 56, 1, 0);
+  EditField(console, keyboard, 'A', "A", 5, 56, 1, 0);
   const std::string driveText = FieldText;
   if (driveText != "c" && driveText != "C") {
     console.SetTextColour(5);
@@ -89,7 +89,7 @@ void RunSaveDialogue(Machine& machine, RunState& run) {
   WriteAt(console, 10, 5, "Entrez le nom du fichier (8 car. max.) : ");
   std::string fileName;
   for (;;) {
-    EditField(machine, 'A', "", 10, 46, 8, 0);
+    EditField(console, keyboard, 'A', "", 10, 46, 8, 0);
     fileName = FieldText;
     if (IsValidFileName(fileName)) break;
     ShowNameRefused(console);
@@ -99,17 +99,16 @@ void RunSaveDialogue(Machine& machine, RunState& run) {
   const std::string commentText = console.ReadLine();
   WriteAt(console, 14, 5, "Sauvegarde pour REGORPHY");
 
-  OutputTextFile file(*machine.files);
-  const std::string regressiPath = driveText + ":" + fileName + ".RRR";
   // The titration is the user's work: a disk that refuses the file, fills up
   // or goes away is shown, and the whole file is written again once the
   // user has seen to it.
+  OutputTextFile regressiFile(files);
+  const std::string regressiPath = driveText + ":" + fileName + ".RRR";
   for (;;) {
-    file.Create(regressiPath);
-    if (file.TakeIoFailure() == 0) {
-      WriteRegressiFile(machine, file, commentText, run.MeasurementTable, run.MeasurementCount,
-                        OnWriteFailure::kLeavePending);
-      if (file.TakeIoFailure() == 0) break;
+    regressiFile.Create(regressiPath);
+    if (regressiFile.TakeIoFailure() == 0) {
+      WriteRegressiFile(regressiFile, commentText, run.MeasurementTable, run.MeasurementCount);
+      if (regressiFile.TakeIoFailure() == 0) break;
     }
     ShowDiskProblem(console);
   }
@@ -120,20 +119,21 @@ void RunSaveDialogue(Machine& machine, RunState& run) {
     console.SetTextColour(2);
     WriteAt(console, 10, 5, "Le fichier est disponible pour le traitement avec REGRESSI");
     WriteAt(console, 12, 5, "Maintenant ... \x85 vous de jouer ! ");
-    EndProgram(machine);
+    EndProgram(console);
   }
 
   WriteAt(console, 14, 5, "Sauvegarde pour  Tableur");
-  file.Create(driveText + ":" + fileName + ".XLS");
-  file.CheckIo(machine);
-  WriteSpreadsheetFile(machine, file, commentText, run.MeasurementTable, run.MeasurementCount);
+  OutputTextFile spreadsheetFile(files, console);
+  spreadsheetFile.Create(driveText + ":" + fileName + ".XLS");
+  spreadsheetFile.CheckIo();
+  WriteSpreadsheetFile(spreadsheetFile, commentText, run.MeasurementTable, run.MeasurementCount);
   ShowSaved(console, run.MeasurementCount, fileName, ".XLS", "r\x82" "cup\x82rable dans Tableur ");
 
   console.ClearScreen();
   console.SetTextColour(15);
   WriteAt(console, 10, 5, "Les fichiers sont disponibles pour le traitement");
   WriteAt(console, 12, 5, "Maintenant ... \x85 vous de jouer ! ");
-  EndProgram(machine);
+  EndProgram(console);
 }
 
 }  // namespace vrz

@@ -34,16 +34,17 @@ class ExportFilesTest : public testing::DriveDirectory {
     table[1] = {12.5, 7.02};
   }
 
-  // Writes one of the files as the save dialogue does; returns the exit
-  // status if the I/O check ended the program, -1 otherwise.
+  // Writes one of the files as the save dialogue writes the spreadsheet
+  // file; returns the exit status if the I/O check ended the program, -1
+  // otherwise.
   template <typename WriteFile>
   int Save(const std::string& drivePath, WriteFile write, const std::string& comment,
            int16_t count) {
-    OutputTextFile file(files);
+    OutputTextFile file(files, vm.machine.console);
     file.Create(drivePath);
     try {
-      file.CheckIo(vm.machine);
-      write(vm.machine, file, comment, table, count);
+      file.CheckIo();
+      write(file, comment, table, count);
     } catch (const ProgramEnd& end) {
       return end.status;
     }
@@ -164,12 +165,12 @@ TEST_F(ExportFilesTest, ARealDiskFullEndsTheProgramWhereTheBufferRuleSays) {
   std::filesystem::create_symlink("/dev/full", PathOf("FULL.RRR"));
   for (const auto& c : cases) {
     testing::HeadlessMachine fresh;
-    OutputTextFile file(files);
+    OutputTextFile file(files, fresh.machine.console);
     file.Create("T:FULL.RRR");
     ASSERT_EQ(file.PendingFailure(), 0);
     int status = -1;
     try {
-      WriteRegressiFile(fresh.machine, file, std::string(c.commentLength, 'c'), table, c.count);
+      WriteRegressiFile(file, std::string(c.commentLength, 'c'), table, c.count);
     } catch (const ProgramEnd& end) {
       status = end.status;
     }
@@ -199,10 +200,10 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
     faulty.Fail(c.call, 1, c.error);
     int status = -1;
     {
-      OutputTextFile file(faulty);
+      OutputTextFile file(faulty, fresh.machine.console);
       file.Create("T:essai.XLS");
       try {
-        WriteSpreadsheetFile(fresh.machine, file, "essai", table, 10);
+        WriteSpreadsheetFile(file, "essai", table, 10);
       } catch (const ProgramEnd& end) {
         status = end.status;
       }
@@ -234,12 +235,12 @@ TEST_F(ExportFilesTest, CountsBeyondTheTableStopAtItsEnd) {
 namespace vrz {
 namespace {
 
-TEST_F(ExportFilesTest, LeftPendingAFailureClosesTheFileForTheCallerToWriteAgain) {
+TEST_F(ExportFilesTest, AFailureLeftPendingClosesTheFileForTheCallerToWriteAgain) {
   for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
   files.Fail(Call::kWrite, 1, ENOSPC);
   OutputTextFile file(files);
   file.Create("T:essai.RRR");
-  WriteRegressiFile(vm.machine, file, "essai", table, 10, OnWriteFailure::kLeavePending);
+  WriteRegressiFile(file, "essai", table, 10);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(files.Count(Call::kWrite), 1);
   EXPECT_EQ(files.Count(Call::kSync), 0);
@@ -247,7 +248,7 @@ TEST_F(ExportFilesTest, LeftPendingAFailureClosesTheFileForTheCallerToWriteAgain
   EXPECT_EQ(vm.keys.standardOutput, "");
 
   file.Create("T:essai.RRR");
-  WriteRegressiFile(vm.machine, file, "essai", table, 10, OnWriteFailure::kLeavePending);
+  WriteRegressiFile(file, "essai", table, 10);
   EXPECT_EQ(file.TakeIoFailure(), 0);
   EXPECT_EQ(Contents("essai.RRR").size(), 95u + 5 + 37 * 10);
 }

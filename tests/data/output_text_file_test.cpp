@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "data/data_fixture.h"
-#include "devices/drives.h"
+#include "pc/program_end.h"
 #include "support/faulty_file_system.h"
+#include "support/headless_machine.h"
 
 namespace vrz {
 namespace {
@@ -32,48 +33,6 @@ TEST(FailureCodeTest, MapsEachErrnoToTheProgramsCode) {
     const int code = FailureCodeForErrno(error);
     EXPECT_TRUE(code >= 1 && code <= 255) << error;
   }
-}
-
-class DrivePathTest : public testing::DriveDirectory {};
-
-TEST_F(DrivePathTest, MapsLettersOfEitherCaseAndRefusesEverythingElse) {
-  setenv("VRZ_DRIVE_B", "/media/cle/", 1);
-  unsetenv("VRZ_DRIVE_A");
-  setenv("VRZ_DRIVE_E", "", 1);
-  const std::string t = directory_.string() + "/";
-  const struct {
-    std::string drivePath;
-    int error;
-    std::string hostPath;
-  } cases[] = {
-      {"T:essai.RRR", 0, t + "essai.RRR"},
-      {"t:essai.XLS", 0, t + "essai.XLS"},
-      {"B:MESURE1.RRR", 0, "/media/cle/MESURE1.RRR"},
-      {"b:x", 0, "/media/cle/x"},
-      {"A:essai.RRR", 0, "essai.RRR"},  // unset: the current directory
-      {"E:essai.RRR", 0, "essai.RRR"},  // empty counts as unset
-      {"1:essai.RRR", ENOENT, ""},
-      {" :essai.RRR", ENOENT, ""},
-      {"\x82:essai.RRR", ENOENT, ""},
-      {"T:", ENOENT, ""},
-      {"T:.", ENOENT, ""},
-      {"T:..", ENOENT, ""},
-      {"T:../etc/passwd", ENOENT, ""},
-      {"T:/etc/passwd", ENOENT, ""},
-      {std::string("T:ess\0ai", 8), ENOENT, ""},
-      {"Tessai.RRR", ENOENT, ""},
-      {"T", ENOENT, ""},
-      {"", ENOENT, ""},
-  };
-  for (const auto& c : cases) {
-    std::string hostPath;
-    EXPECT_EQ(HostPathForDrivePath(c.drivePath, hostPath), c.error) << c.drivePath;
-    if (c.error == 0) {
-      EXPECT_EQ(hostPath, c.hostPath) << c.drivePath;
-    }
-  }
-  unsetenv("VRZ_DRIVE_B");
-  unsetenv("VRZ_DRIVE_E");
 }
 
 class OutputTextFileTest : public testing::DriveDirectory {
@@ -226,6 +185,31 @@ TEST_F(OutputTextFileTest, ARealFullDiskShowsWhenTheBufferFills) {
   file.WriteChar('a');
   EXPECT_EQ(file.PendingFailure(), 101);
   EXPECT_EQ(file.PendingPlace(), IoPlace::kWrite);
+}
+
+TEST_F(OutputTextFileTest, TheIoCheckEndsTheProgramOnlyForAFileThatReportsToAConsole) {
+  files.Fail(Call::kCreate, 1, EROFS);
+  file.Create("T:essai.RRR");
+  file.CheckIo();  // left pending
+  EXPECT_EQ(file.PendingFailure(), 150);
+
+  testing::HeadlessMachine pc;
+  OutputTextFile reporting(files, pc.machine.console);
+  reporting.Create("T:essai.RRR");
+  reporting.CheckIo();  // nothing pending
+  reporting.Close();
+  files.Fail(Call::kCreate, 3, EROFS);
+  reporting.Create("T:essai.XLS");
+  int status = -1;
+  try {
+    reporting.CheckIo();
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 150);
+  EXPECT_EQ(reporting.PendingFailure(), 0);
+  EXPECT_EQ(pc.keys.standardOutput, "Runtime error 150 at 0001:0010.\r\n");
+  EXPECT_EQ(pc.TrimmedRow(1), "Runtime error 150 at 0001:0010.");
 }
 
 TEST(RuntimeErrorReportTest, ThreeDigitsAndTheFailingPlace) {

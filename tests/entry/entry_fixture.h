@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "entry/field_editor.h"
 #include "entry/keyboard_layer.h"
+#include "pc/console.h"
+#include "pc/keyboard_data.h"
+#include "pc/video.h"
 #include "support/headless_front_end.h"
-#include "pc/machine.h"
 
 namespace vrz::testing {
 
@@ -25,8 +26,9 @@ class WatchedFrontEnd : public HeadlessFrontEnd {
   }
 };
 
-// A headless PC with the keyboard layer's and editor's globals in a known
-// state, a screen the program owns, and helpers to read it.
+// The console and keyboard data the entry layer works on, fed by the
+// scripted keyboard, with the keyboard layer's and editor's globals in a
+// known state, a screen the program owns, and helpers to read it.
 class EntryTest : public ::testing::Test {
  protected:
   EntryTest() {
@@ -35,30 +37,26 @@ class EntryTest : public ::testing::Test {
     FieldTemplate.clear();
     FieldPos = 1;
     AcceptedChars.reset();
-    machine.console.Start();
-    machine.console.ClearScreen();
+    console.Start();
+    console.ClearScreen();
   }
 
-  Machine machine{[](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-    return std::make_unique<WatchedFrontEnd>(video, keyboard);
-  }};
-  WatchedFrontEnd& keys = static_cast<WatchedFrontEnd&>(*machine.frontEnd);
+  Video video;
+  KeyboardData keyboard;
+  WatchedFrontEnd keys{video, keyboard};
+  Console console{video, keyboard, keys};
 
   // `length` characters of a row from a column.
   std::string Cells(int column, int row, int length) const {
     std::string text;
     for (int c = column; c < column + length; ++c) {
-      text.push_back(static_cast<char>(machine.video.text.At(c, row).character));
+      text.push_back(static_cast<char>(video.text.At(c, row).character));
     }
     return text;
   }
-  uint8_t AttributeAt(int column, int row) const {
-    return machine.video.text.At(column, row).attribute;
-  }
+  uint8_t AttributeAt(int column, int row) const { return video.text.At(column, row).attribute; }
   std::string StatusLine() const { return Cells(65, 25, 15); }
-  std::pair<int, int> Cursor() const {
-    return {machine.console.CursorColumn(), machine.console.CursorRow()};
-  }
+  std::pair<int, int> Cursor() const { return {console.CursorColumn(), console.CursorRow()}; }
 };
 
 }  // namespace vrz::testing

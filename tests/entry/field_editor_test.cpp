@@ -65,8 +65,8 @@ class FieldEditorTest : public EntryTest {
   // false when it was left waiting for a key the script does not have.
   bool Edit(const Field& field, uint8_t capsLock = 0) {
     try {
-      EditField(machine, field.kind, field.defaultText, field.row, field.column, field.width,
-                capsLock);
+      EditField(console, keyboard, field.kind, field.defaultText, field.row, field.column,
+                field.width, capsLock);
       return true;
     } catch (const ScriptExhausted&) {
       return false;
@@ -83,7 +83,7 @@ TEST_P(ProgramFieldTest, EnterAtOnceReturnsTheDefaultAndLeavesItShown) {
   const Field& field = GetParam();
   const std::string defaultText = field.defaultText;
   const int length = static_cast<int>(defaultText.size());
-  machine.console.SetTextColour(field.kind == 'N' ? 15 : 6);  // the caller's colour
+  console.SetTextColour(field.kind == 'N' ? 15 : 6);  // the caller's colour
   Play("\r");
   ASSERT_TRUE(Edit(field));
 
@@ -97,9 +97,9 @@ TEST_P(ProgramFieldTest, EnterAtOnceReturnsTheDefaultAndLeavesItShown) {
   for (int i = length; i <= field.width; ++i) EXPECT_EQ(AttributeAt(field.column + i, field.row), 0x07);
   EXPECT_EQ(FieldTemplate, std::string(static_cast<size_t>(field.width - length), ' '));
   EXPECT_EQ(Cursor(), std::make_pair(1, field.row + 1));
-  EXPECT_EQ(machine.console.Attribute(), 0x07);
+  EXPECT_EQ(console.Attribute(), 0x07);
   // The lock states forced for the field stay, and the status line shows them.
-  EXPECT_EQ(machine.keyboard.ShiftState(), field.kind == 'N' ? 0xA0 : 0x80);
+  EXPECT_EQ(keyboard.ShiftState(), field.kind == 'N' ? 0xA0 : 0x80);
   EXPECT_EQ(StatusLine(), field.kind == 'N' ? "     NUM Insert" : "         Insert");
   EXPECT_EQ(keys.bells, 0);
 }
@@ -165,9 +165,7 @@ TEST_F(FieldEditorTest, OneCellFieldInInsertAndOverwriteMode) {
     int column;
   };
   std::vector<Seen> seen;
-  keys.onWait = [&] {
-    seen.push_back({FieldText, keys.bells, machine.console.CursorColumn()});
-  };
+  keys.onWait = [&] { seen.push_back({FieldText, keys.bells, console.CursorColumn()}); };
   Play("b" "c" + kInsKey + "c" "\r");
   ASSERT_TRUE(Edit(kDrive));
   const std::vector<std::tuple<std::string, int, int>> expected = {
@@ -189,7 +187,7 @@ TEST_F(FieldEditorTest, OneCellFieldInInsertAndOverwriteMode) {
 TEST_F(FieldEditorTest, CapsLockOpensTheTextFieldWithCapsOn) {
   Play("\r");
   ASSERT_TRUE(Edit(kName, 1));
-  EXPECT_EQ(machine.keyboard.ShiftState(), 0xC0);
+  EXPECT_EQ(keyboard.ShiftState(), 0xC0);
   EXPECT_EQ(StatusLine(), "CAPS     Insert");
 }
 
@@ -309,8 +307,8 @@ bool SameOutside(const TextScreen& now, const TextScreen& before, int row, int c
   return std::memcmp(patched.cells.data(), before.cells.data(), sizeof(before.cells)) == 0;
 }
 
-void FillScreen(Machine& machine) {
-  for (TextCell& cell : machine.video.text.cells) cell = {'#', 0x1E};
+void FillScreen(Video& video) {
+  for (TextCell& cell : video.text.cells) cell = {'#', 0x1E};
 }
 
 TEST_F(FieldEditorTest, FieldThatDoesNotFitIsClampedToItsRow) {
@@ -326,21 +324,20 @@ TEST_F(FieldEditorTest, FieldThatDoesNotFitIsClampedToItsRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.column) + ", " +
                  std::to_string(c.width));
-    FillScreen(machine);
-    const TextScreen before = machine.video.text;
+    FillScreen(video);
+    const TextScreen before = video.text;
     Play(std::string(40, 'k') + "\r");
-    EditField(machine, 'A', "", c.row, c.column, c.width, 0);
+    EditField(console, keyboard, 'A', "", c.row, c.column, c.width, 0);
     EXPECT_EQ(FieldText, std::string(static_cast<size_t>(c.expectedWidth), 'k'));
-    EXPECT_TRUE(SameOutside(machine.video.text, before, c.expectedRow, c.expectedColumn,
-                            c.expectedWidth));
+    EXPECT_TRUE(SameOutside(video.text, before, c.expectedRow, c.expectedColumn, c.expectedWidth));
     EXPECT_EQ(Cursor(), std::make_pair(1, c.expectedRow + 1));
   }
 }
 
 TEST_F(FieldEditorTest, DefaultLongerThanTheFieldIsCutToIt) {
-  FillScreen(machine);
+  FillScreen(video);
   Play("\r");
-  EditField(machine, 'N', "123456", 12, 50, 4, 0);
+  EditField(console, keyboard, 'N', "123456", 12, 50, 4, 0);
   EXPECT_EQ(FieldText, "1234");
   EXPECT_EQ(Cells(50, 12, 6), "1234 #");
 }
@@ -381,8 +378,8 @@ TEST_F(FieldEditorTest, RandomKeysStayInsideTheField) {
       }
     }
 
-    FillScreen(machine);
-    const TextScreen before = machine.video.text;
+    FillScreen(video);
+    const TextScreen before = video.text;
     std::string fault;
     auto check = [&] {
       const int length = static_cast<int>(FieldText.size());
@@ -404,12 +401,12 @@ TEST_F(FieldEditorTest, RandomKeysStayInsideTheField) {
         return "status line '" + status + "'";
       }
       // The trailing blank is only ever written when the field closes.
-      const TextCell trailing = machine.video.text.At(field.column + field.width, field.row);
+      const TextCell trailing = video.text.At(field.column + field.width, field.row);
       if (trailing != before.At(field.column + field.width, field.row) &&
           trailing != TextCell{' ', 0x07}) {
         return "trailing cell written while editing"s;
       }
-      if (!SameOutside(machine.video.text, before, field.row, field.column, field.width)) {
+      if (!SameOutside(video.text, before, field.row, field.column, field.width)) {
         return "written outside the field"s;
       }
       return ""s;
@@ -422,7 +419,7 @@ TEST_F(FieldEditorTest, RandomKeysStayInsideTheField) {
       ++closed;
       EXPECT_LE(FieldText.size(), static_cast<size_t>(field.width));
       EXPECT_EQ(Cursor(), std::make_pair(1, field.row + 1));
-      EXPECT_EQ(machine.console.Attribute(), 0x07);
+      EXPECT_EQ(console.Attribute(), 0x07);
     }
     keys.onWait = nullptr;
     EXPECT_EQ(fault, "");

@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (;;) {
     try {
-      vrz::EditField(machine, field.kind, field.defaultText, field.row, field.column, field.width,
-                     0);
+      vrz::EditField(machine.console, machine.keyboard, field.kind, field.defaultText, field.row,
+                     field.column, field.width, 0);
     } catch (const vrz::ScriptExhausted&) {
       break;
     }

@@ -19,45 +19,45 @@ class KeyboardLayerTest : public EntryTest {};
 
 TEST_F(KeyboardLayerTest, FlushKeyboardDropsTypedAheadKeysBothBytesOfExtendedOnes) {
   keys.TypeAhead("ab");
-  machine.keyboard.PushKey(0, 0x3B);  // F1
-  machine.keyboard.PushKey('c');
-  FlushKeyboard(machine);
-  EXPECT_FALSE(machine.console.KeyPending());
+  keyboard.PushKey(0, 0x3B);  // F1
+  keyboard.PushKey('c');
+  FlushKeyboard(console);
+  EXPECT_FALSE(console.KeyPending());
 
   // Half an extended key read: its second byte, held by the console, goes too.
-  machine.keyboard.PushKey(0, 0x48);
-  ASSERT_EQ(machine.console.ReadKey(), 0);
-  FlushKeyboard(machine);
-  EXPECT_FALSE(machine.console.KeyPending());
+  keyboard.PushKey(0, 0x48);
+  ASSERT_EQ(console.ReadKey(), 0);
+  FlushKeyboard(console);
+  EXPECT_FALSE(console.KeyPending());
 }
 
 TEST_F(KeyboardLayerTest, FlushKeyboardKeepsKeysTypedAfterIt) {
   keys.TypeAhead("ab");
   keys.Idle(3);  // one key test for each key and the one that finds none
   keys.Type("c");
-  FlushKeyboard(machine);
-  EXPECT_EQ(machine.console.ReadKey(), 'c');
+  FlushKeyboard(console);
+  EXPECT_EQ(console.ReadKey(), 'c');
 }
 
 TEST_F(KeyboardLayerTest, FlushKeyboardWithNothingPendingReturnsAtOnce) {
-  FlushKeyboard(machine);  // an exhausted script would throw if it waited
-  EXPECT_FALSE(machine.keyboard.KeyPending());
+  FlushKeyboard(console);  // an exhausted script would throw if it waited
+  EXPECT_FALSE(keyboard.KeyPending());
 }
 
 TEST_F(KeyboardLayerTest, WriteHighlightedLeavesLightGreyOnBlackWhateverCameBefore) {
-  machine.console.SetTextColour(30);  // yellow, blinking
-  machine.console.SetBackground(1);
-  machine.console.MoveCursor(3, 4);
-  WriteHighlighted(machine, "CAPS");
+  console.SetTextColour(30);  // yellow, blinking
+  console.SetBackground(1);
+  console.MoveCursor(3, 4);
+  WriteHighlighted(console, "CAPS");
   EXPECT_EQ(Cells(3, 4, 4), "CAPS");
   for (int c = 3; c < 7; ++c) EXPECT_EQ(AttributeAt(c, 4), 0x70) << c;
-  EXPECT_EQ(machine.console.Attribute(), 0x07);
+  EXPECT_EQ(console.Attribute(), 0x07);
   EXPECT_EQ(Cursor(), std::make_pair(7, 4));
 }
 
 TEST_F(KeyboardLayerTest, WriteHighlightedCutsTextAt255Characters) {
-  machine.console.MoveCursor(1, 1);
-  WriteHighlighted(machine, std::string(300, 'x'));
+  console.MoveCursor(1, 1);
+  WriteHighlighted(console, std::string(300, 'x'));
   // 255 cells: three full rows and 15 cells of the fourth.
   EXPECT_EQ(Cursor(), std::make_pair(16, 4));
   EXPECT_EQ(Cells(15, 4, 2), "x ");
@@ -76,11 +76,11 @@ TEST_F(KeyboardLayerTest, SetKeyboardFlagsWritesTheShiftWordOnceOrNotAtAll) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("caps '") + c.caps + "' num '" + c.num + "' ins '" + c.ins + "'");
-    machine.keyboard.WriteShiftWord(0x0513);  // Scroll Lock and both shifts, something held
-    SetKeyboardFlags(machine, c.caps, c.num, c.ins);
+    keyboard.WriteShiftWord(0x0513);  // Scroll Lock and both shifts, something held
+    SetKeyboardFlags(keyboard, c.caps, c.num, c.ins);
     const uint16_t expected = c.word.value_or(0x0513);
-    EXPECT_EQ(machine.keyboard.ShiftState(), expected & 0xFF);
-    EXPECT_EQ(machine.keyboard.SecondShiftState(), expected >> 8);
+    EXPECT_EQ(keyboard.ShiftState(), expected & 0xFF);
+    EXPECT_EQ(keyboard.SecondShiftState(), expected >> 8);
   }
 }
 
@@ -97,13 +97,13 @@ class ShowKeyStatusTest : public KeyboardLayerTest,
 TEST_P(ShowKeyStatusTest, PaintsTheFixedSlotsOrNothing) {
   const StatusCase& c = GetParam();
   // Something already on row 25, column 80 included, and a caller's colour.
-  for (int column = 60; column <= 80; ++column) machine.video.text.At(column, 25) = {'#', 0x1E};
+  for (int column = 60; column <= 80; ++column) video.text.At(column, 25) = {'#', 0x1E};
   const std::string before = Cells(1, 24, 80) + Cells(1, 25, 80);
   for (int previous : {0, 1}) {
     InsertFlag = static_cast<uint8_t>(previous);
-    machine.keyboard.WriteShiftWord(c.state);
-    machine.console.SetTextColour(14);
-    ShowKeyStatus(machine);
+    keyboard.WriteShiftWord(c.state);
+    console.SetTextColour(14);
+    ShowKeyStatus(console, keyboard);
     if (c.line == nullptr) {
       EXPECT_EQ(Cells(1, 24, 80) + Cells(1, 25, 80), before);
       EXPECT_EQ(InsertFlag, previous);
@@ -153,21 +153,21 @@ TEST_F(KeyboardLayerTest, MapExtendedKeyTurnsTheCursorBlockIntoControlCodes) {
       {0x3B, ';'},  {0x2E, '.'},  {0x4C, 0x4C}, {0x00, 0},    {0xFF, 0xFF},
   };
   for (const Case& c : cases) {
-    machine.keyboard.PushKey(0, c.scan);
-    ASSERT_EQ(machine.console.ReadKey(), 0);
+    keyboard.PushKey(0, c.scan);
+    ASSERT_EQ(console.ReadKey(), 0);
     uint8_t key = 0xAA;
-    MapExtendedKey(machine, key);
+    MapExtendedKey(console, key);
     EXPECT_EQ(key, c.code) << "scan " << int{c.scan};
-    EXPECT_FALSE(machine.console.KeyPending());
+    EXPECT_FALSE(console.KeyPending());
   }
 }
 
 // Counts the cursor placements WaitForKey makes and puts the cursor on a
 // recognisable cell.
 int placements = 0;
-void PlaceAtTen(Machine& machine) {
+void PlaceAtTen(Console& console) {
   ++placements;
-  machine.console.MoveCursor(10, 10);
+  console.MoveCursor(10, 10);
 }
 
 class WaitForKeyTest : public KeyboardLayerTest {
@@ -176,17 +176,17 @@ class WaitForKeyTest : public KeyboardLayerTest {
 };
 
 TEST_F(WaitForKeyTest, KeyAlreadyThereReturnsAfterOneRefreshWithoutReadingIt) {
-  machine.keyboard.WriteShiftWord(0xA0);
+  keyboard.WriteShiftWord(0xA0);
   keys.TypeAhead("7");
-  WaitForKey(machine, PlaceAtTen);
+  WaitForKey(console, keyboard, PlaceAtTen);
   EXPECT_EQ(placements, 1);
   EXPECT_EQ(StatusLine(), "     NUM Insert");
   EXPECT_EQ(Cursor(), std::make_pair(10, 10));
-  EXPECT_EQ(machine.console.ReadKey(), '7');
+  EXPECT_EQ(console.ReadKey(), '7');
 }
 
 TEST_F(WaitForKeyTest, RepaintsAtEachShiftChangeWhileWaiting) {
-  machine.keyboard.WriteShiftWord(0x80);
+  keyboard.WriteShiftWord(0x80);
   keys.SetShift(KB::kCapsLock, true);
   keys.SetShift(KB::kCapsLock, true);  // no change: no repaint
   keys.ToggleShift(KB::kNumLock);
@@ -196,32 +196,32 @@ TEST_F(WaitForKeyTest, RepaintsAtEachShiftChangeWhileWaiting) {
     EXPECT_EQ(Cursor(), std::make_pair(10, 10)) << "the cursor is back before each wait";
   };
   keys.Type("x");
-  WaitForKey(machine, PlaceAtTen);
+  WaitForKey(console, keyboard, PlaceAtTen);
   EXPECT_EQ(waits, 4);
   EXPECT_EQ(placements, 3);
   EXPECT_EQ(StatusLine(), "CAPS NUM Insert");
   EXPECT_EQ(InsertFlag, 1);
-  EXPECT_EQ(machine.console.ReadKey(), 'x');
+  EXPECT_EQ(console.ReadKey(), 'x');
 }
 
 TEST_F(WaitForKeyTest, InsPressedWhileWaitingRepaintsBeforeTheKeyIsRead) {
-  machine.keyboard.WriteShiftWord(0x80);
+  keyboard.WriteShiftWord(0x80);
   keys.TypeInsert();
-  WaitForKey(machine, PlaceAtTen);
+  WaitForKey(console, keyboard, PlaceAtTen);
   EXPECT_EQ(placements, 2);
   EXPECT_EQ(StatusLine(), std::string(15, ' '));
   EXPECT_EQ(InsertFlag, 0);
-  EXPECT_EQ(machine.keyboard.ShiftState(), 0);
-  EXPECT_EQ(machine.console.ReadKey(), 0);
-  EXPECT_EQ(machine.console.ReadKey(), KB::kInsScan);
+  EXPECT_EQ(keyboard.ShiftState(), 0);
+  EXPECT_EQ(console.ReadKey(), 0);
+  EXPECT_EQ(console.ReadKey(), KB::kInsScan);
 }
 
 TEST_F(WaitForKeyTest, ScrollLockWhileWaitingOnlyMovesTheCursorThereAndBack) {
-  machine.keyboard.WriteShiftWord(0xC0);
+  keyboard.WriteShiftWord(0xC0);
   keys.ToggleShift(KB::kScrollLock);
   keys.onWait = [&] { EXPECT_EQ(StatusLine(), "CAPS     Insert"); };
   keys.Type("q");
-  WaitForKey(machine, PlaceAtTen);
+  WaitForKey(console, keyboard, PlaceAtTen);
   EXPECT_EQ(placements, 2);
   EXPECT_EQ(StatusLine(), "CAPS     Insert");
   EXPECT_EQ(InsertFlag, 1);
@@ -231,7 +231,7 @@ TEST_F(WaitForKeyTest, ScrollLockWhileWaitingOnlyMovesTheCursorThereAndBack) {
 TEST_F(WaitForKeyTest, BreakWhileWaitingEndsTheProgramWithCaretC) {
   keys.Break();
   try {
-    WaitForKey(machine, PlaceAtTen);
+    WaitForKey(console, keyboard, PlaceAtTen);
     FAIL() << "WaitForKey returned";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 255);

@@ -41,11 +41,10 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     machine.console.Start();
-    vrz::OutputTextFile file(*machine.files);
+    vrz::OutputTextFile file(*machine.files, machine.console);
     file.Create(argv[1]);
-    file.CheckIo(machine);
-    vrz::WriteRegressiFile(machine, file, "essai", table,
-                           static_cast<int16_t>(std::atoi(argv[2])));
+    file.CheckIo();
+    vrz::WriteRegressiFile(file, "essai", table, static_cast<int16_t>(std::atoi(argv[2])));
   } catch (const vrz::ProgramEnd& end) {
     status = end.status;
   }

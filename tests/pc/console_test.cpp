@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pc/program_end.h"
 #include "support/headless_machine.h"
@@ -113,13 +114,6 @@ TEST_F(ConsoleTest, ClearScreenAndClearToEndOfLineUseCurrentColours) {
   EXPECT_EQ(console.CursorRow(), 1);
 }
 
-TEST_F(ConsoleTest, WriteInteger) {
-  console.WriteInteger(-5);
-  console.WriteInteger(9600);
-  console.WriteInteger(0);
-  EXPECT_EQ(pc.TrimmedRow(1), "-596000");
-}
-
 TEST_F(ConsoleTest, ReadKeyGivesExtendedKeysAsZeroThenScanCode) {
   pc.keys.TypeExtended(0x4B);
   pc.keys.Type("a");
@@ -179,6 +173,43 @@ INSTANTIATE_TEST_SUITE_P(
         ReadLineCase{"extended_keys_ignored", "", std::string("a\0\x4B" "b\0\x53", 6), "ab", "ab"},
         ReadLineCase{"cp437_kept", "", "\x82t\x82", "\x82t\x82", "\x82t\x82"}),
     [](const auto& info) { return info.param.name; });
+
+// A surface that takes the echo while told to, and records each cell.
+struct RecordingEchoSurface final : EchoSurface {
+  struct Cell {
+    int column, row;
+    uint8_t character, colour;
+    bool operator==(const Cell&) const = default;
+  };
+  bool takesEcho = true;
+  std::vector<Cell> cells;
+  bool TakesEcho() const override { return takesEcho; }
+  void EchoCell(int column, int row, uint8_t character, uint8_t colour) override {
+    cells.push_back({column, row, character, colour});
+  }
+};
+
+TEST_F(ConsoleTest, ReadLineEchoesIntoTheSurfaceWhileItTakesTheEcho) {
+  RecordingEchoSurface surface;
+  console.AttachEchoSurface(&surface);
+  console.SetTextColour(30);  // blinking yellow: the cells get the colour alone
+  console.MoveCursor(7, 23);
+  pc.keys.Type("1x\b5\r");
+  EXPECT_EQ(console.ReadLine(), "15");
+  using Cell = RecordingEchoSurface::Cell;
+  EXPECT_EQ(surface.cells, (std::vector<Cell>{{7, 23, '1', 14}, {8, 23, 'x', 14},
+                                              {8, 23, ' ', 14}, {8, 23, '5', 14}}));
+  EXPECT_EQ(pc.Row(23, 7, 2), "  ");  // the text screen keeps what it had
+  EXPECT_EQ(console.CursorColumn(), 1);
+  EXPECT_EQ(console.CursorRow(), 24);
+
+  surface.takesEcho = false;
+  pc.keys.Type("2\r");
+  console.MoveCursor(1, 5);
+  EXPECT_EQ(console.ReadLine(), "2");
+  EXPECT_EQ(pc.TrimmedRow(5), "2");
+  EXPECT_EQ(surface.cells.size(), 4u);
+}
 
 TEST_F(ConsoleTest, ReadLineKeepsAtMost126Characters) {
   pc.keys.Type(std::string(130, 'x') + "\r");

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pc/fonts.h"
 #include "pc/program_end.h"
@@ -169,6 +171,25 @@ TEST(GraphSurfaceFailure, NextOperationAfterAFailedOpenEndsWithStatus1) {
     EXPECT_EQ(end.status, 1);
   }
   EXPECT_EQ(pc.TrimmedRow(1), "Graphics error: graphics not initialized");
+}
+
+TEST(GraphSurfaceFailure, TheMessageIsShownWhereTheOwnerSays) {
+  Video video;
+  KeyboardData keyboard;
+  HeadlessFrontEnd frontEnd(video, keyboard);
+  frontEnd.graphicsAvailable = false;
+  std::vector<std::string> shown;
+  GraphSurface graph(video, frontEnd, [&](std::string_view line) { shown.emplace_back(line); });
+  graph.OpenSurface();
+  EXPECT_FALSE(graph.TakesEcho());
+  EXPECT_TRUE(shown.empty());
+  try {
+    graph.DrawLine(0, 0, 10, 10);
+    FAIL() << "no end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 1);
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"Graphics error: graphics not initialized"});
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_P(OptionTest, SecondCharacterOfTheFirstArgumentDecides) {
   RunState run;
   bool ended = false;
   try {
-    ReadOption(pc.machine, run, c.arguments);
+    ReadOption(pc.machine.console, run, c.arguments);
   } catch (const ProgramEnd& end) {
     ended = true;
     EXPECT_EQ(end.status, 0);
@@ -95,7 +95,7 @@ TEST(TitleScreen, RowsColumnsAndColours) {
   HeadlessMachine pc;
   pc.machine.console.Start();
   RunState run;
-  ShowTitleScreen(pc.machine, run);
+  ShowTitleScreen(pc.machine.console, run);
   ExpectTitle(pc, {
       {2, 1, 14, "     RECUPERATION DES DONNEES sur sortie s\x82rie PH-METRE TACUSSEL"},
       {3, 1, 14, "                               PHM 210 "},
@@ -113,7 +113,7 @@ TEST(TitleScreen, RegressiOnlyWording) {
   pc.machine.console.Start();
   RunState run;
   run.RegressiOnly = true;
-  ShowTitleScreen(pc.machine, run);
+  ShowTitleScreen(pc.machine.console, run);
   EXPECT_EQ(pc.Row(5, 10, 40), "           pour traitement avec REGRESSI");
   EXPECT_EQ(pc.TrimmedRow(5).size(), 9u + 40u);
 }

@@ -88,8 +88,11 @@ TEST_P(RandomKeysTest, NoCrashAndFilesOnlyWhereTheDriveSays) {
     std::uniform_int_distribution<int> byte(0, 255);
     for (int i = 0; i < 3000; ++i) script.push_back(static_cast<uint8_t>(byte(random)));
     const int status = testing::RunOnRandomKeys(script.data(), script.size());
-    EXPECT_TRUE(status == -1 || status == 0 || status == 255 || (status > 0 && status < 256))
-        << status;
+    // Still waiting for a key when the script ran out, or ended by the
+    // program itself. Nothing else can end these runs: no break key among
+    // the random ones, graphics always there, and every drive a writable
+    // directory or one the save dialogue keeps asking the user to see to.
+    EXPECT_TRUE(status == -1 || status == 0) << status;
   }
   ExpectOnlySaveFiles();
 }

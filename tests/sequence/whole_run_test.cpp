@@ -424,6 +424,32 @@ TEST_F(WholeRunTest, RegressiCreationRetriedUntilTheDriveIsThere) {
   EXPECT_EQ(File("stick/essai.XLS").size(), 50u);
 }
 
+// A real read-only file of that name, whoever runs the program: kept as it
+// was, the disk problem shown until the user makes the file writable.
+TEST_F(WholeRunTest, ARealReadOnlyRegressiFileIsRefusedUntilMadeWritable) {
+  const std::string path = dir + "/essai.RRR";
+  std::ofstream(path, std::ios::binary) << "ancien";
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  LinkSetup();
+  Point("12.5");
+  EndAcquisition();
+  Save();
+  Snapshot shot;
+  CaptureInto(shot);  // first failure: the key wait
+  std::string kept;
+  pc.keys.Do([&] {
+    kept = File("essai.RRR");
+    ::chmod(path.c_str(), 0644);
+  });
+  pc.keys.Type(" ");
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(shot.rows.size(), 25u) << "the disk problem was never shown";
+  EXPECT_EQ(shot.rows[15].substr(4, 26), "disque non pr\x88t ou prot\x82g\x82");
+  EXPECT_EQ(kept, "ancien");
+  EXPECT_EQ(File("essai.RRR").size(), 137u);
+  EXPECT_EQ(File("essai.XLS").size(), 50u);
+}
+
 TEST_F(WholeRunTest, RegressiWriteFailureIsRetriedWithNoPointLost) {
   faults->Fail(FaultyFileSystem::Call::kWrite, 1, ENOSPC);
   faults->Fail(FaultyFileSystem::Call::kSync, 1, EIO);

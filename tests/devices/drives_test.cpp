@@ -1,0 +1,100 @@
+// The drives of this machine: drive paths to host paths, and the files the
+// real system calls create on them.
+#include "devices/drives.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "data/data_fixture.h"
+#include "devices/posix_file_system.h"
+
+namespace vrz {
+namespace {
+
+class DrivePathTest : public testing::DriveDirectory {};
+
+TEST_F(DrivePathTest, MapsLettersOfEitherCaseAndRefusesEverythingElse) {
+  setenv("VRZ_DRIVE_B", "/media/cle/", 1);
+  unsetenv("VRZ_DRIVE_A");
+  setenv("VRZ_DRIVE_E", "", 1);
+  const std::string t = directory_.string() + "/";
+  const struct {
+    std::string drivePath;
+    int error;
+    std::string hostPath;
+  } cases[] = {
+      {"T:essai.RRR", 0, t + "essai.RRR"},
+      {"t:essai.XLS", 0, t + "essai.XLS"},
+      {"B:MESURE1.RRR", 0, "/media/cle/MESURE1.RRR"},
+      {"b:x", 0, "/media/cle/x"},
+      {"A:essai.RRR", 0, "essai.RRR"},  // unset: the current directory
+      {"E:essai.RRR", 0, "essai.RRR"},  // empty counts as unset
+      {"1:essai.RRR", ENOENT, ""},
+      {" :essai.RRR", ENOENT, ""},
+      {"\x82:essai.RRR", ENOENT, ""},
+      {"T:", ENOENT, ""},
+      {"T:.", ENOENT, ""},
+      {"T:..", ENOENT, ""},
+      {"T:../etc/passwd", ENOENT, ""},
+      {"T:/etc/passwd", ENOENT, ""},
+      {std::string("T:ess\0ai", 8), ENOENT, ""},
+      {"Tessai.RRR", ENOENT, ""},
+      {"T", ENOENT, ""},
+      {"", ENOENT, ""},
+  };
+  for (const auto& c : cases) {
+    std::string hostPath;
+    EXPECT_EQ(HostPathForDrivePath(c.drivePath, hostPath), c.error) << c.drivePath;
+    if (c.error == 0) {
+      EXPECT_EQ(hostPath, c.hostPath) << c.drivePath;
+    }
+  }
+  unsetenv("VRZ_DRIVE_B");
+  unsetenv("VRZ_DRIVE_E");
+}
+
+class PosixFileSystemTest : public testing::DriveDirectory {
+ protected:
+  PosixFileSystem files;
+};
+
+// A file without any write permission is read-only to the program, even for
+// root, whom the system itself would let write it.
+TEST_F(PosixFileSystemTest, AReadOnlyFileIsAccessDeniedAndKeptWhoeverRuns) {
+  for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+    Put("ESSAI.RRR", "mesures");
+    ASSERT_EQ(::chmod(PathOf("ESSAI.RRR").c_str(), mode), 0);
+    const int fd = files.Create("T:ESSAI.RRR");
+    EXPECT_EQ(fd, -EACCES) << std::oct << mode;
+    if (fd >= 0) files.Close(fd);
+    ASSERT_EQ(::chmod(PathOf("ESSAI.RRR").c_str(), 0644), 0);
+    EXPECT_EQ(Contents("ESSAI.RRR"), "mesures") << std::oct << mode;
+  }
+}
+
+TEST_F(PosixFileSystemTest, AWritableFileIsCutToLengthZeroAndANewOneCreated) {
+  for (const mode_t mode : {0644, 0200, 0602}) {
+    Put("ESSAI.RRR", std::string(300, 'x'));
+    ASSERT_EQ(::chmod(PathOf("ESSAI.RRR").c_str(), mode), 0);
+    const int fd = files.Create("T:ESSAI.RRR");
+    ASSERT_GE(fd, 0) << std::oct << mode;
+    EXPECT_EQ(files.Write(fd, "neuf", 4), 4);
+    EXPECT_EQ(files.Close(fd), 0);
+    ASSERT_EQ(::chmod(PathOf("ESSAI.RRR").c_str(), 0644), 0);
+    EXPECT_EQ(Contents("ESSAI.RRR"), "neuf") << std::oct << mode;
+  }
+  const int fd = files.Create("T:NOUVEAU.XLS");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(files.Close(fd), 0);
+  struct stat created {};
+  ASSERT_EQ(::stat(PathOf("NOUVEAU.XLS").c_str(), &created), 0);
+  EXPECT_NE(created.st_mode & 0222, 0u);
+}
+
+}  // namespace
+}  // namespace vrz
