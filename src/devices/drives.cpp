@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "devices/removable_media.h"
+
 namespace vrz {
 
 namespace {
@@ -22,9 +24,10 @@ int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath) {
   const std::string_view name = drivePath.substr(2);
   if (!IsPlainName(name)) return ENOENT;
 
-  const std::string variable = std::string("VRZ_DRIVE_") + letter;
-  const char* directory = std::getenv(variable.c_str());
-  if (directory == nullptr || *directory == '\0') {
+  // Looked up at each creation, so a USB stick plugged in during the
+  // titration is found by the save dialogue.
+  const std::string directory = DriveFolder(letter);
+  if (directory.empty()) {
     hostPath.assign(name);  // relative: the current directory
     return 0;
   }

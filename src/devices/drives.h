@@ -7,8 +7,10 @@ namespace vrz {
 
 // The PC's drives on this machine. A path is a drive letter, ":" and a plain
 // file name ("A:essai.RRR"). Drive X (either case) is the directory named by
-// the environment variable VRZ_DRIVE_X when it is set and not empty, else
-// the current directory. Any other drive character is a drive that does not
+// the environment variable VRZ_DRIVE_X when it is set and not empty; else
+// A: is the first USB stick the desktop mounted and B: the second (see
+// devices/removable_media.h); else, and for every other letter, the current
+// directory. Any other drive character is a drive that does not
 // exist. Only a plain name reaches the file system: no "/", no NUL, not
 // "." or "..", not empty.
 //
