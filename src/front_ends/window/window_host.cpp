@@ -270,6 +270,7 @@ bool WindowHost::Impl::Create() {
 
   lostImpl = this;
   WatchDisplayLoss(window, &OnDisplayLost);
+  WatchWindowDestruction(window);
   xFd = DisplayConnectionFd(window);
 
   SDL_StartTextInput();
@@ -289,6 +290,7 @@ void WindowHost::Impl::Destroy() {
   if (displayLost) return;
   CloseAudio();
   if (window != nullptr) SDL_DestroyWindow(window);
+  SettleDesktopErrors();
   lostImpl = nullptr;
   SDL_Quit();
   ReleaseDesktopBus();
@@ -318,6 +320,8 @@ void WindowHost::Impl::Loop() {
     while (SDL_PollEvent(&event)) Handle(event);
     TakeCommands();
     RunDueTimers();
+    // Destroyed by another client: as if closed by the user.
+    if (WindowDestroyed() && !closed) OnClose();
     if (quit) break;
     // Drawing reads the server's replies, and events with them: those wait
     // in Xlib's queue, not on the connection, so look before sleeping.
@@ -474,6 +478,9 @@ void WindowHost::Impl::Handle(const SDL_Event& event) {
       break;
     case SDL_QUIT:
       OnClose();
+      break;
+    case SDL_SYSWMEVENT:
+      NoteDesktopEvent(event);
       break;
     default:
       break;
