@@ -77,18 +77,21 @@ void WindowHost::PumpInput(KeyboardData& keyboard) {
   if (mailbox_->TakeBreak()) keyboard.RequestBreak();
 }
 
-void WindowHost::Show(const Video& video) {
+void WindowHost::Show(Video& video) {
   if (shownOnce_ && video.version == shownVersion_ && video.graphicsMode == shownGraphics_) {
     return;
   }
-  mailbox_->PostScreen(video);
+  // Taken in text mode too: the graph goes out whole when it shows again.
+  const GraphBox changed = video.TakeGraphChanges();
+  const bool wholeGraph = !shownOnce_ || !shownGraphics_;
+  mailbox_->PostScreen(video, wholeGraph ? kWholePicture : GraphArea(changed));
   shownOnce_ = true;
   shownVersion_ = video.version;
   shownGraphics_ = video.graphicsMode;
   lastShowMs_ = WindowLoop::NowMs();
 }
 
-void WindowHost::ShowIfDue(const Video& video) {
+void WindowHost::ShowIfDue(Video& video) {
   if (WindowLoop::NowMs() - lastShowMs_ >= WindowLoop::kFrameMs) Show(video);
 }
 

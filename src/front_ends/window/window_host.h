@@ -37,11 +37,12 @@ class WindowHost {
   int WakeFd() const;
   // Feeds the window's queued input into the keyboard data; never blocks.
   void PumpInput(KeyboardData& keyboard);
-  // Hands the window a copy of the video if it changed since the last one.
-  // The window redraws at most about 60 times a second.
-  void Show(const Video& video);
+  // Hands the window a copy of the video if it changed since the last one
+  // (of the graph, only the part marked changed, which it takes). The window
+  // redraws at most about 60 times a second.
+  void Show(Video& video);
   // Same, unless a copy went out less than a frame ago.
-  void ShowIfDue(const Video& video);
+  void ShowIfDue(Video& video);
 
   void StartTone(int hz);
   void StopTone();

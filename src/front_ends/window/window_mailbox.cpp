@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <utility>
@@ -54,13 +55,27 @@ void WindowMailbox::Ask(bool WindowMailbox::*command) {
   Signal(commandFd_);
 }
 
-void WindowMailbox::PostScreen(const Video& video) {
+namespace {
+
+PictureRect Union(const PictureRect& a, const PictureRect& b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  if (b.width <= 0 || b.height <= 0) return a;
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return PictureRect{left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+void WindowMailbox::PostScreen(const Video& video, const PictureRect& graphChanged) {
   {
     std::lock_guard lock(mutex_);
     pending_.graphics = video.graphicsMode;
     pending_.version = video.version;
     if (video.graphicsMode) {
-      pending_.graph = video.graph;
+      CopyGraphArea(video.graph, graphChanged, pending_.graph);
+      pendingGraphChanged_ = Union(pendingGraphChanged_, graphChanged);
     } else {
       pending_.text = video.text;
     }
@@ -157,15 +172,20 @@ void WindowMailbox::KeyWentDown() {
 bool WindowMailbox::TakeScreen(ScreenCopy& shown, bool first, std::vector<PictureRect>& areas) {
   std::lock_guard lock(mutex_);
   if (!pendingDirty_) return false;
-  areas = first ? std::vector<PictureRect>{kWholePicture} : ChangedAreas(shown, pending_);
+  // A new mode: the window's copy of that screen is stale as a whole.
+  const bool whole = first || shown.graphics != pending_.graphics;
+  const PictureRect graphChanged = whole ? kWholePicture : pendingGraphChanged_;
+  areas = whole ? std::vector<PictureRect>{kWholePicture}
+                : ChangedAreas(shown, pending_, graphChanged);
   shown.graphics = pending_.graphics;
   shown.version = pending_.version;
   if (pending_.graphics) {
-    shown.graph = pending_.graph;
+    CopyGraphArea(pending_.graph, graphChanged, shown.graph);
   } else {
     shown.text = pending_.text;
   }
   pendingDirty_ = false;
+  pendingGraphChanged_ = PictureRect{};
   return true;
 }
 

@@ -39,8 +39,10 @@ class WindowMailbox {
   Speaker speaker;
 
   // --- the program's thread ---
-  // Copies the video for the window to show and asks for a frame.
-  void PostScreen(const Video& video);
+  // Copies the video for the window to show and asks for a frame: the text
+  // screen, or of the graph only `graphChanged` (the whole of it when the
+  // window has not had this graph yet).
+  void PostScreen(const Video& video, const PictureRect& graphChanged);
   void AskSound() { Ask(&WindowMailbox::soundAsked_); }
   void AskQuit() { Ask(&WindowMailbox::quitAsked_); }
   // The window's input since the last call.
@@ -101,6 +103,7 @@ class WindowMailbox {
   std::vector<WindowKey> input_;
   ScreenCopy pending_;
   bool pendingDirty_ = false;
+  PictureRect pendingGraphChanged_;  // where `pending_.graph` changed since the window took it
   bool frameAsked_ = false;
   bool soundAsked_ = false;
   bool captureAsked_ = false;
