@@ -63,7 +63,7 @@ void GraphSurface::UseTextSize(int size) {
 
 void GraphSurface::PutPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= Framebuffer::kWidth || y >= Framebuffer::kHeight) return;
-  video_.graph.At(x, y) = colour_;  // the line's box is marked by DrawLine
+  video_.graph.At(x, y) = colour_;
 }
 
 void GraphSurface::DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
