@@ -113,6 +113,45 @@ void BM_GraphDrawToRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphDrawToRedraw)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(100);
 
+// One reading at line rate, as the acquisition shows it: the prompt and the
+// pH in large digits drawn again on the graph, then handed to the window and
+// presented. The CPU counter is the whole process's (both threads) per
+// reading; the X server's is not in it.
+void BM_GraphReadingPerFrame(benchmark::State& state) {
+  WindowPc pc;
+  if (pc.frontEnd == nullptr) {
+    state.SkipWithError("no window");
+    return;
+  }
+  pc.machine->console.Start();
+  vrz::GraphSurface& graph = pc.machine->graph;
+  graph.OpenSurface();
+  graph.DrawBox(20, 0, 620, 280);
+  pc.machine->frontEnd->Flush();
+  pc.Presented(pc.machine->video.version);
+  const char* readings[] = {"7.02", "7.03", "7.03", "6.98"};
+  int reading = 0;
+  const double before = CpuSeconds();
+  for (auto _ : state) {
+    graph.UseColour(15);
+    graph.UseTextSize(1);
+    graph.DrawText(300, 400, "Valider la mesure quand pH stable");
+    graph.UseTextSize(2);
+    graph.UseColour(0);
+    graph.DrawText(390, 356, "\xDB\xDB\xDB\xDB\xDB");
+    graph.DrawText(390, 354, "\xDB\xDB\xDB\xDB\xDB");
+    graph.UseColour(11);
+    graph.DrawText(390, 356, readings[reading]);
+    reading = (reading + 1) % 4;
+    pc.machine->frontEnd->Flush();
+    if (!pc.Presented(pc.machine->video.version)) state.SkipWithError("no redraw");
+  }
+  state.counters["cpu_us_per_reading"] =
+      1e6 * (CpuSeconds() - before) / static_cast<double>(state.iterations());
+  Label(state);
+}
+BENCHMARK(BM_GraphReadingPerFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(300);
+
 // CPU of the whole process over 5 s while the window shows a still screen:
 // the text screen (its cursor still blinks) or the graph (nothing moves).
 void StillScreen(benchmark::State& state, bool graphics) {

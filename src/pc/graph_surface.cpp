@@ -23,6 +23,7 @@ void GraphSurface::OpenSurface() {
   failed_ = false;
   open_ = true;
   video_.graph.pixels.fill(0);
+  video_.MarkGraph(0, 0, Framebuffer::kWidth, Framebuffer::kHeight);
   video_.graphicsMode = true;
   colour_ = 15;
   textSize_ = 1;
@@ -69,6 +70,7 @@ void GraphSurface::DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   // Bresenham over the whole 16-bit line; points off the screen are skipped.
   // Clip the straight cases first so the common lines cost only what shows.
   int ax = x1, ay = y1, bx = x2, by = y2;
+  video_.MarkGraph(std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1);
   if (ay == by) {
     if (ay >= 0 && ay < Framebuffer::kHeight) {
       int from = std::max(std::min(ax, bx), 0), to = std::min(std::max(ax, bx), Framebuffer::kWidth - 1);
@@ -118,6 +120,8 @@ void GraphSurface::DrawText(int16_t x, int16_t y, std::string_view text) {
     // A character that does not fit entirely on the screen is not drawn.
     if (left >= 0 && top >= 0 && left + cell <= Framebuffer::kWidth &&
         top + cell <= Framebuffer::kHeight) {
+      video_.MarkGraph(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left) + cell,
+                       static_cast<int>(top) + cell);
       const uint8_t* glyph = Glyph8x8(c);
       for (int row = 0; row < 8; ++row) {
         for (int bit = 0; bit < 8; ++bit) {
@@ -141,6 +145,7 @@ void GraphSurface::EchoCell(int column, int row, uint8_t character, uint8_t colo
   if (!open_) return;
   const int left = 8 * (column - 1), top = 16 * (row - 1);
   if (left < 0 || top < 0 || left + 8 > Framebuffer::kWidth || top + 16 > Framebuffer::kHeight) return;
+  video_.MarkGraph(left, top, left + 8, top + 16);
   const uint8_t* glyph = Glyph8x16(character);
   for (int r = 0; r < 16; ++r) {
     for (int bit = 0; bit < 8; ++bit) {

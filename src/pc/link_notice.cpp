@@ -22,6 +22,7 @@ void LinkNotice::Restore() {
   if (onGraph_) {
     std::copy(savedPixels_.begin(), savedPixels_.end(),
               video_.graph.pixels.begin() + kGraphTop * Framebuffer::kWidth);
+    video_.MarkGraph(0, kGraphTop, Framebuffer::kWidth, kGraphTop + kGraphHeight);
   } else {
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       video_.text.At(column, kTextRow) = savedCells_[static_cast<size_t>(column - 1)];
@@ -37,6 +38,7 @@ void LinkNotice::Show(std::string_view text) {
     auto band = video_.graph.pixels.begin() + kGraphTop * Framebuffer::kWidth;
     std::copy(band, band + static_cast<long>(savedPixels_.size()), savedPixels_.begin());
     std::fill(band, band + static_cast<long>(savedPixels_.size()), kNoticeBackground);
+    video_.MarkGraph(0, kGraphTop, Framebuffer::kWidth, kGraphTop + kGraphHeight);
     for (size_t i = 0; i < text_.size(); ++i) {
       const uint8_t* glyph = Glyph8x8(static_cast<uint8_t>(text_[i]));
       for (int row = 0; row < 8; ++row) {

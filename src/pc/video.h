@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace vrz {
 
@@ -43,6 +45,28 @@ struct Framebuffer {
   uint8_t At(int x, int y) const { return pixels[y * kWidth + x]; }
 };
 
+// A box of the graph screen in pixels: columns [left, right), rows [top, bottom).
+struct GraphBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+
+  bool Empty() const { return left >= right || top >= bottom; }
+  // Grows to hold `other` too.
+  void Add(const GraphBox& other) {
+    if (other.Empty()) return;
+    if (Empty()) {
+      *this = other;
+      return;
+    }
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+  }
+  bool operator==(const GraphBox&) const = default;
+};
+
+inline constexpr GraphBox kWholeGraph{0, 0, Framebuffer::kWidth, Framebuffer::kHeight};
+
 // What the display shows: the text screen, or the framebuffer while the
 // graph surface is open. Both live on, whichever is shown.
 struct Video {
@@ -54,6 +78,18 @@ struct Video {
   bool textScreenOwned = false;
   // Bumped on every change so that front ends redraw only when needed.
   uint64_t version = 0;
+
+  // Whoever writes `graph` marks the box it wrote, so that a front end
+  // copies and redraws only that (the graph is 300 kB; a reading changes a
+  // few thousand pixels). The box is clipped to the screen.
+  void MarkGraph(int left, int top, int right, int bottom) {
+    graphChanged.Add(GraphBox{std::max(left, 0), std::max(top, 0),
+                              std::min(right, Framebuffer::kWidth),
+                              std::min(bottom, Framebuffer::kHeight)});
+  }
+  // The box changed since the last call (taken by the one front end that shows the graph).
+  GraphBox TakeGraphChanges() { return std::exchange(graphChanged, GraphBox{}); }
+  GraphBox graphChanged;
 };
 
 }  // namespace vrz

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "pc/keyboard_data.h"
 #include "pc/video.h"
 
 namespace vrz {
+
+class WindowMailbox;
+class WindowLoop;
 
 // The desktop window "VRZ". SDL's window, renderer, timers and event loop all
 // run on a thread of their own, so that SDL never holds up the program's
@@ -33,11 +37,12 @@ class WindowHost {
   int WakeFd() const;
   // Feeds the window's queued input into the keyboard data; never blocks.
   void PumpInput(KeyboardData& keyboard);
-  // Hands the window a copy of the video if it changed since the last one.
-  // The window redraws at most about 60 times a second.
-  void Show(const Video& video);
+  // Hands the window a copy of the video if it changed since the last one
+  // (of the graph, only the part marked changed, which it takes). The window
+  // redraws at most about 60 times a second.
+  void Show(Video& video);
   // Same, unless a copy went out less than a frame ago.
-  void ShowIfDue(const Video& video);
+  void ShowIfDue(Video& video);
 
   void StartTone(int hz);
   void StopTone();
@@ -72,11 +77,19 @@ class WindowHost {
   };
   bool CaptureWindow(Capture& capture, int timeoutMs);
 
-  struct Impl;
 
  private:
-  explicit WindowHost(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  WindowHost(std::unique_ptr<WindowMailbox> mailbox, std::unique_ptr<WindowLoop> loop,
+             std::thread thread);
+
+  std::unique_ptr<WindowMailbox> mailbox_;
+  std::unique_ptr<WindowLoop> loop_;  // the window's thread's
+  std::thread thread_;
+  // What went out last (the program's thread).
+  uint64_t shownVersion_ = 0;
+  bool shownGraphics_ = false;
+  bool shownOnce_ = false;
+  int64_t lastShowMs_ = 0;
 };
 
 }  // namespace vrz

@@ -37,7 +37,20 @@ std::vector<PictureRect> RowSpans(Marked marked) {
 
 }  // namespace
 
-std::vector<PictureRect> ChangedAreas(const ScreenCopy& before, const ScreenCopy& after) {
+void CopyGraphArea(const Framebuffer& from, const PictureRect& area, Framebuffer& to) {
+  if (area.width <= 0 || area.height <= 0) return;
+  if (area == kWholePicture) {
+    to.pixels = from.pixels;
+    return;
+  }
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const size_t start = static_cast<size_t>(y) * Framebuffer::kWidth + static_cast<size_t>(area.x);
+    std::memcpy(&to.pixels[start], &from.pixels[start], static_cast<size_t>(area.width));
+  }
+}
+
+std::vector<PictureRect> ChangedAreas(const ScreenCopy& before, const ScreenCopy& after,
+                                      const PictureRect& graphChanged) {
   if (before.graphics != after.graphics) return {kWholePicture};
   if (!after.graphics) {
     const bool cursorMoved = before.text.cursorColumn != after.text.cursorColumn ||
@@ -50,17 +63,21 @@ std::vector<PictureRect> ChangedAreas(const ScreenCopy& before, const ScreenCopy
       return !(before.text.At(column, row) == after.text.At(column, row));
     });
   }
+  const int x0 = std::clamp(graphChanged.x, 0, kPictureWidth);
+  const int y0 = std::clamp(graphChanged.y, 0, kPictureHeight);
+  const int x1 = std::clamp(graphChanged.x + graphChanged.width, x0, kPictureWidth);
+  const int y1 = std::clamp(graphChanged.y + graphChanged.height, y0, kPictureHeight);
   int top = -1, bottom = -1, left = kPictureWidth, right = -1;
-  for (int y = 0; y < Framebuffer::kHeight; ++y) {
+  for (int y = y0; y < y1; ++y) {
     const uint8_t* a = &before.graph.pixels[static_cast<size_t>(y) * Framebuffer::kWidth];
     const uint8_t* b = &after.graph.pixels[static_cast<size_t>(y) * Framebuffer::kWidth];
-    if (std::memcmp(a, b, Framebuffer::kWidth) == 0) continue;
+    if (std::memcmp(a + x0, b + x0, static_cast<size_t>(x1 - x0)) == 0) continue;
     if (top < 0) top = y;
     bottom = y;
-    int x = 0;
+    int x = x0;
     while (a[x] == b[x]) ++x;
     left = std::min(left, x);
-    x = Framebuffer::kWidth - 1;
+    x = x1 - 1;
     while (a[x] == b[x]) --x;
     right = std::max(right, x);
   }

@@ -32,8 +32,18 @@ inline constexpr PictureRect kWholePicture{0, 0, kPictureWidth, kPictureHeight};
 
 // The parts of the picture that differ between two copies in the same mode:
 // in text mode a run of cells per row (the cursor's old and new cells
-// included), in graphics mode the box around the changed pixels.
-std::vector<PictureRect> ChangedAreas(const ScreenCopy& before, const ScreenCopy& after);
+// included), in graphics mode the box around the changed pixels, looked for
+// only within `graphChanged` (where the graph was written).
+std::vector<PictureRect> ChangedAreas(const ScreenCopy& before, const ScreenCopy& after,
+                                      const PictureRect& graphChanged = kWholePicture);
+
+// The graph as the picture's box (the same pixels), and the pixels of one
+// such box copied from one graph to another.
+inline PictureRect GraphArea(const GraphBox& box) {
+  return box.Empty() ? PictureRect{} : PictureRect{box.left, box.top, box.right - box.left,
+                                                   box.bottom - box.top};
+}
+void CopyGraphArea(const Framebuffer& from, const PictureRect& area, Framebuffer& to);
 
 // The parts that change when blinking text and the cursor toggle (text mode;
 // nothing in graphics mode, where nothing blinks).

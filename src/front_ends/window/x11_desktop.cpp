@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <atomic>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/keysym.h>
 #endif
@@ -22,6 +24,23 @@ void ReleaseDesktopBus() {
 namespace {
 
 void (*lostHandler)() = nullptr;
+
+// The window's X id, and whether the server said it no longer exists. Only
+// the window's thread talks to X, so errors come to it alone; the flag is
+// atomic for form's sake.
+std::atomic<unsigned long> watchedWindow{0};
+std::atomic<bool> windowDestroyed{false};
+Display* watchedDisplay = nullptr;
+
+// A failed request leaves the program's own state whole: it is dropped
+// rather than ending the process as Xlib would. No Xlib call may run here.
+int OnXError(Display*, XErrorEvent* error) {
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      error->resourceid != 0 && error->resourceid == watchedWindow.load()) {
+    windowDestroyed = true;
+  }
+  return 0;
+}
 
 int OnXIOError(Display*) {
   if (lostHandler != nullptr) lostHandler();
@@ -55,6 +74,41 @@ void WatchDisplayLoss(SDL_Window* window, void (*onLost)()) {
   if (setHandler == nullptr) return;
   lostHandler = onLost;
   setHandler(&OnXIOError);
+}
+
+void WatchWindowDestruction(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  auto setHandler = XlibFunction<XErrorHandler (*)(XErrorHandler)>("XSetErrorHandler");
+  if (setHandler == nullptr) return;
+  watchedWindow = info.info.x11.window;
+  watchedDisplay = info.info.x11.display;
+  windowDestroyed = false;
+  setHandler(&OnXError);
+  // The X events themselves, to hear of the destruction even when the window
+  // sends nothing that could fail (a still graph).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void NoteDesktopEvent(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type == DestroyNotify && x.xdestroywindow.window == watchedWindow.load()) {
+    windowDestroyed = true;
+  }
+}
+
+bool WindowDestroyed() { return windowDestroyed.load(); }
+
+void SettleDesktopErrors() {
+  if (watchedDisplay == nullptr) return;
+  if (auto sync = XlibFunction<int (*)(Display*, Bool)>("XSync")) sync(watchedDisplay, False);
+  watchedDisplay = nullptr;
+  watchedWindow = 0;
 }
 
 bool ReadLockStates(SDL_Window* window, uint16_t& mod) {
@@ -102,6 +156,10 @@ int DisplayConnectionFd(SDL_Window* window) {
 #else
 
 void WatchDisplayLoss(SDL_Window*, void (*)()) {}
+void WatchWindowDestruction(SDL_Window*) {}
+void NoteDesktopEvent(const SDL_Event&) {}
+bool WindowDestroyed() { return false; }
+void SettleDesktopErrors() {}
 bool ReadLockStates(SDL_Window*, uint16_t&) { return false; }
 int DisplayConnectionFd(SDL_Window*) { return -1; }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace vrz {
 
@@ -13,6 +14,19 @@ namespace vrz {
 // After this call it runs `onLost` instead, on the thread that met the loss;
 // `onLost` must not return (that thread is left parked).
 void WatchDisplayLoss(SDL_Window* window, void (*onLost)());
+
+// Another X client may destroy the window (xdotool windowclose), and Xlib
+// ends the process at the first request that then fails. After this call
+// failed requests are dropped instead, and the window's destruction is
+// noted, from such a failure or from the X event that tells of it (each
+// event goes through NoteDesktopEvent): WindowDestroyed() then says true.
+void WatchWindowDestruction(SDL_Window* window);
+void NoteDesktopEvent(const SDL_Event& event);
+bool WindowDestroyed();
+// Waits for the answers to every request sent so far, so that their errors
+// come while they are still dropped: before SDL quits and gives the
+// connection back to Xlib's own handler.
+void SettleDesktopErrors();
 
 // The keyboard's Caps Lock and Num Lock as the X server has them now, as
 // SDL's KMOD_CAPS and KMOD_NUM bits. SDL itself learns them only when the

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/link_notice.h"
 #include "pc/program_end.h"
 #include "pc/render.h"
 #include "window_test_support.h"
@@ -70,6 +71,53 @@ TEST_F(WindowFrontEndTest, ShowsTextCentredAndTheGraphInTheSameWindowSize) {
   EXPECT_EQ(picture.At(0, 0), 0x000000u);
   EXPECT_EQ(picture.At(639 * s, 479 * s), Rgb(12));
   EXPECT_TRUE(pc->host().LastPresented().graphics);
+}
+
+// The window is handed only what changed on the graph: after every kind of
+// write, through mode changes and back, it shows what the graph holds.
+TEST_F(WindowFrontEndTest, GraphWritesShowExactlyAsTheGraphHoldsThem) {
+  GraphSurface& graph = pc->machine.graph;
+  LinkNotice notice(pc->machine.video, *pc->machine.frontEnd);
+  auto showsTheGraph = [&](const char* after) {
+    SCOPED_TRACE(after);
+    ASSERT_TRUE(pc->ShowNow());
+    WindowHost::Capture capture;
+    ASSERT_TRUE(pc->host().CaptureWindow(capture, 5000));
+    const int s = pc->host().LastPresented().scale;
+    const Framebuffer& pixels = pc->machine.video.graph;
+    int wrong = 0;
+    for (int y = 0; y < Framebuffer::kHeight; ++y) {
+      for (int x = 0; x < Framebuffer::kWidth; ++x) {
+        wrong += capture.At(x * s, y * s) != Rgb(pixels.At(x, y));
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  };
+  graph.OpenSurface();
+  graph.DrawBox(20, 0, 620, 280);
+  showsTheGraph("the frame");
+  for (const char* reading : {"7.02", "7.03", "6.98"}) {
+    graph.UseTextSize(2);
+    graph.UseColour(0);
+    graph.DrawText(390, 356, "\xDB\xDB\xDB\xDB\xDB");
+    graph.UseColour(11);
+    graph.DrawText(390, 356, reading);
+    graph.UseTextSize(1);
+    graph.DrawLine(30, 270, 600, 20);
+    showsTheGraph(reading);
+  }
+  graph.EchoCell(7, 23, '5', 14);
+  showsTheGraph("an echoed digit");
+  notice.Show("Liaison perdue");
+  showsTheGraph("the link notice");
+  notice.Clear();
+  showsTheGraph("the link notice gone");
+  graph.CloseSurface();
+  ASSERT_TRUE(pc->ShowNow());
+  graph.OpenSurface();
+  graph.UseColour(12);
+  graph.DrawLine(0, 479, 639, 479);
+  showsTheGraph("the graph opened again");
 }
 
 TEST_F(WindowFrontEndTest, OnlyChangedScreensArePresented) {

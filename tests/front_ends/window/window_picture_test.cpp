@@ -51,6 +51,36 @@ TEST(WindowPicture, GraphChangesAreTheBoxAroundChangedPixels) {
             (std::vector<PictureRect>{PictureRect{20, 140, 251, 161}}));
 }
 
+TEST(WindowPicture, GraphChangesAreLookedForOnlyWhereTheGraphWasWritten) {
+  Copies c;
+  c.before->graphics = c.after->graphics = true;
+  c.after->graph.At(270, 140) = 14;
+  c.after->graph.At(20, 300) = 14;  // outside: never written, so never looked at
+  c.after->graph.At(639, 150) = 11;
+  EXPECT_EQ(ChangedAreas(*c.before, *c.after, PictureRect{200, 100, 440, 100}),
+            (std::vector<PictureRect>{PictureRect{270, 140, 370, 11}}));
+  EXPECT_TRUE(ChangedAreas(*c.before, *c.after, PictureRect{0, 0, 100, 100}).empty());
+  EXPECT_TRUE(ChangedAreas(*c.before, *c.after, PictureRect{}).empty());
+}
+
+TEST(WindowPicture, CopyingAGraphAreaCopiesThatAreaOnly) {
+  Copies c;
+  c.before->graph.pixels.fill(3);
+  const PictureRect area{10, 20, 30, 5};
+  CopyGraphArea(c.before->graph, area, c.after->graph);
+  int copied = 0;
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const bool inside = x >= 10 && x < 40 && y >= 20 && y < 25;
+      EXPECT_EQ(c.after->graph.At(x, y), inside ? 3 : 0) << x << "," << y;
+      copied += c.after->graph.At(x, y) == 3;
+    }
+  }
+  EXPECT_EQ(copied, 30 * 5);
+  CopyGraphArea(c.before->graph, kWholePicture, c.after->graph);
+  EXPECT_EQ(c.after->graph.pixels, c.before->graph.pixels);
+}
+
 TEST(WindowPicture, ModeChangeRepaintsEverything) {
   Copies c;
   c.after->graphics = true;

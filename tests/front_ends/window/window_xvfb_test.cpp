@@ -341,55 +341,121 @@ TEST_F(WindowOnX, LockStatesAreReadFromTheKeyboardAtOpening) {
   EXPECT_TRUE(locks & KeyboardData::kCapsLock);
 }
 
+// The window probe, a program of its own on the window front end, run on a
+// private X server: what it says on standard output, and how it ends.
+class ProbeRun {
+ public:
+  static std::string Path() {
+    const char* binaryDir = std::getenv("VRZ_BINARY_DIR");
+    return std::string(binaryDir != nullptr ? binaryDir : VRZ_BINARY_DIR) + "/harness_window_probe";
+  }
+
+  explicit ProbeRun(const std::string& display) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      unsetenv("SDL_VIDEODRIVER");
+      // Losing the display leaves SDL as it was, on purpose: no leak report.
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      const std::string path = Path();
+      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~ProbeRun() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  // Reads what the probe says until `line` has been said; false if it ended first.
+  bool SaysLine(const std::string& line) {
+    char c;
+    while (said_.find(line + "\n") == std::string::npos) {
+      if (out_ < 0 || read(out_, &c, 1) != 1) return false;
+      said_ += c;
+    }
+    return true;
+  }
+
+  // Its exit status once it ended by itself, at most 10 s on; -1 when it hung
+  // (it is then killed), -2 when a signal ended it.
+  int EndStatus() {
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 200 && !exited; ++i) {
+      exited = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!exited) std::this_thread::sleep_for(50ms);
+    }
+    if (!exited) return -1;
+    ended_ = true;
+    char c;
+    while (read(out_, &c, 1) == 1) said_ += c;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  }
+
+  const std::string& said() const { return said_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool ended_ = false;
+  std::string said_;
+};
+
 // The X server goes away under a running program: it ends as with the
 // break key, without hanging.
 TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
-  const char* binaryDir = std::getenv("VRZ_BINARY_DIR");
-  const std::string probe = std::string(binaryDir != nullptr ? binaryDir : VRZ_BINARY_DIR) +
-                            "/harness_window_probe";
-  if (!HaveTool("Xvfb") || access(probe.c_str(), X_OK) != 0) GTEST_SKIP() << "no Xvfb or probe";
-
+  if (!HaveTool("Xvfb") || access(ProbeRun::Path().c_str(), X_OK) != 0) {
+    GTEST_SKIP() << "no Xvfb or probe";
+  }
   PrivateXServer server;
   ASSERT_TRUE(server.Up()) << "Xvfb did not start";
-  const std::string display = server.display();
-
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t program = fork();
-  if (program == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("SDL_VIDEODRIVER");
-    // Losing the display leaves SDL as it was, on purpose: no leak report.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    execl(probe.c_str(), probe.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string said;
-  char c;
-  while (said.find("ready\n") == std::string::npos && read(out[0], &c, 1) == 1) said += c;
-  ASSERT_NE(said.find("ready\n"), std::string::npos) << said;
+  ProbeRun probe(server.display());
+  ASSERT_TRUE(probe.SaysLine("ready")) << probe.said();
 
   server.Kill(SIGKILL);
 
-  int status = -1;
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(program, &status, WNOHANG) == program) break;
-    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(probe.EndStatus(), 255) << probe.said();
+  EXPECT_NE(probe.said().find("end 255"), std::string::npos) << probe.said();
+}
+
+// Another X client destroys the window (as xdotool windowclose does) while the
+// program waits for a key: the program ends as with the break key, whether
+// the screen blinks (text) or stands still (graph).
+TEST(WindowDestroyedByAnotherClient, ProgramEndsAsWithTheBreakKey) {
+  if (!HaveTool("Xvfb") || !HaveTool("xdotool") || access(ProbeRun::Path().c_str(), X_OK) != 0) {
+    GTEST_SKIP() << "no Xvfb, xdotool or probe";
   }
-  if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
-    kill(program, SIGKILL);
-    waitpid(program, &status, 0);
-    FAIL() << "the program hung after its display went away";
+  for (const bool onGraph : {false, true}) {
+    SCOPED_TRACE(onGraph ? "graph" : "text");
+    PrivateXServer server;
+    ASSERT_TRUE(server.Up()) << "Xvfb did not start";
+    const std::string on = "DISPLAY=" + server.display() + " ";
+    ProbeRun probe(server.display());
+    ASSERT_TRUE(probe.SaysLine("ready")) << probe.said();
+    const std::string found = Shell(on + "xdotool search --name '^VRZ$' 2>/dev/null");
+    const std::string windowId = found.substr(0, found.find('\n'));
+    ASSERT_FALSE(windowId.empty());
+    if (onGraph) {
+      Shell(on + "xdotool key --window " + windowId + " g");
+      ASSERT_TRUE(probe.SaysLine("graph")) << probe.said();
+    }
+
+    Shell(on + "xdotool windowclose " + windowId);
+
+    EXPECT_EQ(probe.EndStatus(), 255) << probe.said();
+    EXPECT_NE(probe.said().find("end 255"), std::string::npos) << probe.said();
   }
-  while (read(out[0], &c, 1) == 1) said += c;
-  close(out[0]);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-  EXPECT_NE(said.find("end 255"), std::string::npos) << said;
 }
 
 }  // namespace

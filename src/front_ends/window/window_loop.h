@@ -1,0 +1,63 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <future>
+#include <memory>
+
+#include "front_ends/window/window_audio.h"
+#include "front_ends/window/window_host.h"
+#include "front_ends/window/window_keys.h"
+#include "front_ends/window/window_mailbox.h"
+#include "front_ends/window/window_painter.h"
+
+namespace vrz {
+
+// The window's thread: SDL's window, its events and the timers. It alone
+// calls SDL (the sound device's callback aside) and waits in poll() on the X
+// connection and the mailbox's command descriptor; so a dead X server can
+// only ever be met here.
+class WindowLoop {
+ public:
+  static constexpr int64_t kFrameMs = 16;  // at most about 60 redraws a second
+  static int64_t NowMs();  // the steady clock
+
+  WindowLoop(const WindowHost::Options& options, WindowMailbox& mailbox)
+      : mailbox_(mailbox), audio_(options.sound, mailbox.speaker) {}
+
+  std::future<bool> Ready() { return ready_.get_future(); }
+  void Run();
+  // The X connection broke: nothing of SDL may run again on this thread.
+  void Park();
+
+ private:
+  void SendReady(bool ok);
+  bool Create();
+  void Destroy();
+  void Loop();
+  void Handle(const SDL_Event& event);
+  void TakeCommands();
+  void RunDueTimers();
+  int NextTimeout() const;
+  void OnClose();
+  void Redraw();
+  void Published(bool painted);
+  void UpdateBlink();
+
+  WindowMailbox& mailbox_;
+  WindowAudio audio_;
+  std::promise<bool> ready_;
+  bool readySent_ = false;
+  bool quit_ = false;
+  SDL_Window* window_ = nullptr;
+  int xFd_ = -1;  // the X connection, when on X
+  std::unique_ptr<WindowPainter> painter_;
+  int64_t blinkAt_ = -1;  // deadlines on the steady clock, -1 for none
+  int64_t redrawAt_ = -1;
+  int64_t lastPaintMs_ = 0;
+  WindowKey lastDown_{};
+  bool haveLastDown_ = false;
+};
+
+}  // namespace vrz

@@ -1,0 +1,243 @@
+#include "front_ends/window/window_mailbox.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+namespace vrz {
+
+namespace {
+
+// Keys the program has not taken yet; beyond this a key-repeat flood is
+// dropped (the PC's own buffer keeps only 15 anyway).
+constexpr size_t kInputQueueLimit = 256;
+
+void Signal(int fd) {
+  const uint64_t one = 1;
+  // An eventfd counter cannot overflow here; a full one is still readable.
+  [[maybe_unused]] ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+  uint64_t count;
+  while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<WindowMailbox> WindowMailbox::Make() {
+  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  const int command = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake < 0 || command < 0) {
+    if (wake >= 0) ::close(wake);
+    if (command >= 0) ::close(command);
+    return nullptr;
+  }
+  return std::unique_ptr<WindowMailbox>(new WindowMailbox(wake, command));
+}
+
+WindowMailbox::~WindowMailbox() {
+  ::close(wakeFd_);
+  ::close(commandFd_);
+}
+
+void WindowMailbox::Ask(bool WindowMailbox::*command) {
+  {
+    std::lock_guard lock(mutex_);
+    this->*command = true;
+  }
+  Signal(commandFd_);
+}
+
+namespace {
+
+PictureRect Union(const PictureRect& a, const PictureRect& b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  if (b.width <= 0 || b.height <= 0) return a;
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return PictureRect{left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+void WindowMailbox::PostScreen(const Video& video, const PictureRect& graphChanged) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_.graphics = video.graphicsMode;
+    pending_.version = video.version;
+    if (video.graphicsMode) {
+      CopyGraphArea(video.graph, graphChanged, pending_.graph);
+      pendingGraphChanged_ = Union(pendingGraphChanged_, graphChanged);
+    } else {
+      pending_.text = video.text;
+    }
+    pendingDirty_ = true;
+    frameAsked_ = true;
+  }
+  Signal(commandFd_);
+}
+
+std::vector<WindowKey> WindowMailbox::TakeInput() {
+  Drain(wakeFd_);
+  std::vector<WindowKey> keys;
+  std::lock_guard lock(mutex_);
+  keys.swap(input_);
+  return keys;
+}
+
+void WindowMailbox::WaitUntilDismissed() {
+  ended_ = true;
+  while (!dismissed_ && !closed_) {
+    pollfd wake{wakeFd_, POLLIN, 0};
+    if (::poll(&wake, 1, -1) < 0 && errno != EINTR) break;
+    Drain(wakeFd_);
+    std::lock_guard lock(mutex_);
+    input_.clear();
+  }
+}
+
+WindowHost::Presented WindowMailbox::LastPresented() const {
+  std::lock_guard lock(mutex_);
+  return presented_;
+}
+
+bool WindowMailbox::WaitForPresent(const std::function<bool(const WindowHost::Presented&)>& done,
+                                   int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return presentedChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return done(presented_) || displayLost_;
+  }) && !displayLost_;
+}
+
+bool WindowMailbox::Capture(WindowHost::Capture& capture, int timeoutMs) {
+  uint64_t serial;
+  {
+    std::lock_guard lock(mutex_);
+    serial = ++capturesAsked_;
+    captureAsked_ = true;
+  }
+  Signal(commandFd_);
+  std::unique_lock lock(mutex_);
+  if (!presentedChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return capturesDone_ >= serial || displayLost_;
+      }) ||
+      displayLost_ || capture_.width == 0) {
+    return false;
+  }
+  capture = capture_;
+  return true;
+}
+
+bool WindowMailbox::WaitForThreadEnd() {
+  std::unique_lock lock(mutex_);
+  threadDoneChanged_.wait(lock, [&] { return threadDone_ || displayLost_; });
+  return threadDone_;
+}
+
+WindowMailbox::Commands WindowMailbox::TakeCommands() {
+  Drain(commandFd_);
+  std::lock_guard lock(mutex_);
+  Commands commands;
+  commands.frame = std::exchange(frameAsked_, false);
+  commands.sound = std::exchange(soundAsked_, false);
+  commands.capture = std::exchange(captureAsked_, false);
+  commands.quit = std::exchange(quitAsked_, false);
+  return commands;
+}
+
+void WindowMailbox::PostKey(const WindowKey& key) {
+  {
+    std::lock_guard lock(mutex_);
+    const bool typing = key.type == WindowKey::Type::kDown || key.type == WindowKey::Type::kText;
+    if (typing && input_.size() >= kInputQueueLimit) return;
+    input_.push_back(key);
+  }
+  Signal(wakeFd_);
+}
+
+void WindowMailbox::KeyWentDown() {
+  if (!ended_) return;
+  dismissed_ = true;
+  Signal(wakeFd_);
+}
+
+bool WindowMailbox::TakeScreen(ScreenCopy& shown, bool first, std::vector<PictureRect>& areas) {
+  std::lock_guard lock(mutex_);
+  if (!pendingDirty_) return false;
+  // A new mode: the window's copy of that screen is stale as a whole.
+  const bool whole = first || shown.graphics != pending_.graphics;
+  const PictureRect graphChanged = whole ? kWholePicture : pendingGraphChanged_;
+  areas = whole ? std::vector<PictureRect>{kWholePicture}
+                : ChangedAreas(shown, pending_, graphChanged);
+  shown.graphics = pending_.graphics;
+  shown.version = pending_.version;
+  if (pending_.graphics) {
+    CopyGraphArea(pending_.graph, graphChanged, shown.graph);
+  } else {
+    shown.text = pending_.text;
+  }
+  pendingDirty_ = false;
+  pendingGraphChanged_ = PictureRect{};
+  return true;
+}
+
+void WindowMailbox::Publish(WindowHost::Presented presented) {
+  {
+    std::lock_guard lock(mutex_);
+    presented.count = presented_.count + 1;
+    presented_ = presented;
+  }
+  presentedChanged_.notify_all();
+}
+
+void WindowMailbox::PublishCapture(WindowHost::Capture capture) {
+  {
+    std::lock_guard lock(mutex_);
+    capture_ = std::move(capture);
+    capturesDone_ = capturesAsked_;
+  }
+  presentedChanged_.notify_all();
+}
+
+void WindowMailbox::WindowClosed() {
+  closed_ = true;
+  if (ended_) {
+    dismissed_ = true;
+  } else {
+    breakPending_ = true;
+  }
+  Signal(wakeFd_);
+}
+
+void WindowMailbox::DisplayGone() {
+  displayLost_ = true;
+  WindowClosed();
+  WakeEveryWaiter();
+}
+
+void WindowMailbox::WakeEveryWaiter() {
+  {
+    // Taken so that no waiter misses the news between its test and its sleep.
+    std::lock_guard lock(mutex_);
+  }
+  presentedChanged_.notify_all();
+  threadDoneChanged_.notify_all();
+}
+
+void WindowMailbox::ThreadEnded() {
+  {
+    std::lock_guard lock(mutex_);
+    threadDone_ = true;
+  }
+  threadDoneChanged_.notify_all();
+}
+
+}  // namespace vrz

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "front_ends/window/window_host.h"
+#include "front_ends/window/window_keys.h"
+#include "front_ends/window/window_picture.h"
+#include "pc/video.h"
+
+namespace vrz {
+
+// All that the program's thread and the window's thread hand each other,
+// under one mutex (or atomic). Each side sleeps in poll(): the program on
+// WakeFd (the window has input or news), the window on CommandFd (the
+// program asked for something).
+class WindowMailbox {
+ public:
+  // nullptr when its descriptors cannot be had.
+  static std::unique_ptr<WindowMailbox> Make();
+  ~WindowMailbox();
+  WindowMailbox(const WindowMailbox&) = delete;
+  WindowMailbox& operator=(const WindowMailbox&) = delete;
+
+  int WakeFd() const { return wakeFd_; }
+  int CommandFd() const { return commandFd_; }
+
+  // The speaker as the program sets it; the window's thread and the sound
+  // device's callback read it.
+  struct Speaker {
+    std::atomic<int> toneHz{0};
+    std::atomic<uint32_t> bellCount{0};
+  };
+  Speaker speaker;
+
+  // --- the program's thread ---
+  // Copies the video for the window to show and asks for a frame: the text
+  // screen, or of the graph only `graphChanged` (the whole of it when the
+  // window has not had this graph yet).
+  void PostScreen(const Video& video, const PictureRect& graphChanged);
+  void AskSound() { Ask(&WindowMailbox::soundAsked_); }
+  void AskQuit() { Ask(&WindowMailbox::quitAsked_); }
+  // The window's input since the last call.
+  std::vector<WindowKey> TakeInput();
+  // Whether the window asked for a break (closed, or its display lost) since the last call.
+  bool TakeBreak() { return breakPending_.exchange(false); }
+  // After the program's end: blocks until a key goes down or the window is
+  // gone; what was typed before is dropped.
+  void WaitUntilDismissed();
+  bool Closed() const { return closed_; }
+  bool DisplayLost() const { return displayLost_; }
+  WindowHost::Presented LastPresented() const;
+  bool WaitForPresent(const std::function<bool(const WindowHost::Presented&)>& done,
+                      int timeoutMs) const;
+  bool Capture(WindowHost::Capture& capture, int timeoutMs);
+  // Waits for the window's thread to end; false when it is parked for good.
+  bool WaitForThreadEnd();
+
+  // --- the window's thread ---
+  struct Commands {
+    bool frame = false;
+    bool sound = false;
+    bool capture = false;
+    bool quit = false;
+  };
+  Commands TakeCommands();
+  void PostKey(const WindowKey& key);
+  // A key (not a modifier) went down: after the end, that dismisses the window.
+  void KeyWentDown();
+  // Moves the newest screen into `shown` with the areas that changed (the
+  // whole picture when `first`); false when none came since the last.
+  bool TakeScreen(ScreenCopy& shown, bool first, std::vector<PictureRect>& areas);
+  // What the window shows now; the count of presents is kept here.
+  void Publish(WindowHost::Presented presented);
+  void PublishCapture(WindowHost::Capture capture);
+  // The user closed the window: a break, or after the end the dismissal.
+  void WindowClosed();
+  // The display went away: as closed, and no waiter waits for the window again.
+  void DisplayGone();
+  void ThreadEnded();
+
+ private:
+  WindowMailbox(int wakeFd, int commandFd) : wakeFd_(wakeFd), commandFd_(commandFd) {}
+  void Ask(bool WindowMailbox::*command);
+  void WakeEveryWaiter();
+
+  const int wakeFd_;     // readable: input or news for the program
+  const int commandFd_;  // readable: something for the window
+
+  std::atomic<bool> breakPending_{false};
+  std::atomic<bool> closed_{false};
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> dismissed_{false};
+  std::atomic<bool> displayLost_{false};
+
+  mutable std::mutex mutex_;
+  // Under `mutex_`.
+  std::vector<WindowKey> input_;
+  ScreenCopy pending_;
+  bool pendingDirty_ = false;
+  PictureRect pendingGraphChanged_;  // where `pending_.graph` changed since the window took it
+  bool frameAsked_ = false;
+  bool soundAsked_ = false;
+  bool captureAsked_ = false;
+  bool quitAsked_ = false;
+  WindowHost::Presented presented_;
+  WindowHost::Capture capture_;
+  uint64_t capturesAsked_ = 0;
+  uint64_t capturesDone_ = 0;
+  bool threadDone_ = false;
+  mutable std::condition_variable presentedChanged_;
+  std::condition_variable threadDoneChanged_;
+};
+
+}  // namespace vrz
