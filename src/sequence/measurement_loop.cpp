@@ -73,7 +73,7 @@ void RunMeasurementLoop(Machine& machine, RunState& run) {
 
     Real currentPh = 0;
     for (;;) {
-      Exchange(machine, run.PortName, kReadingCommand);
+      Exchange(*machine.uart, run.PortName, kReadingCommand);
       currentPh = ParseReal(ReadingText(MeterReply)).value;
       entry.ph = currentPh;
       const std::string phText = FormatFixed(currentPh, 2, 2);

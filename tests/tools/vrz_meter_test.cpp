@@ -88,13 +88,13 @@ class VrzMeterTest : public ::testing::Test {
   void Connect(const VrzMeter& meter, int16_t baud = 9600) {
     ASSERT_EQ(meter.path().rfind("/dev/pts/", 0), 0u) << meter.path();
     machine = testing::MakeHeadlessMachine();
-    machine->uart = MakeSerialPorts(*machine, meter.path(), "sim");
-    InitPort(*machine, "COM1", baud, 8, 1, 'n');
-    ClearReceiver(*machine, "COM1");
-    ASSERT_EQ(PortProblem(*machine, "COM1"), "");
+    AttachSerialPorts(*machine, meter.path(), "sim");
+    InitPort(*machine->uart, "COM1", baud, 8, 1, 'n');
+    ClearReceiver(*machine->uart, "COM1");
+    ASSERT_EQ(PortProblem(machine->portDescriptions.get(), "COM1"), "");
   }
   std::string Ask(std::string_view command) {
-    EXPECT_TRUE(Exchange(*machine, "COM1", command, 2000)) << command;
+    EXPECT_TRUE(Exchange(*machine->uart, "COM1", command, 2000)) << command;
     return MeterReply;
   }
   std::unique_ptr<Machine> machine;
@@ -146,7 +146,7 @@ TEST_F(VrzMeterTest, SilentMeterAndSymbolicLink) {
   VrzMeter meter({"--silent", "--link", link.string()});
   ASSERT_EQ(std::filesystem::read_symlink(link).string(), meter.path());
   Connect(meter);
-  EXPECT_FALSE(Exchange(*machine, "COM1", kIdentifyCommand, 200));
+  EXPECT_FALSE(Exchange(*machine->uart, "COM1", kIdentifyCommand, 200));
   machine.reset();
   meter.Stop();
   EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link goes with the meter";
