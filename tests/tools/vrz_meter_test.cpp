@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -160,6 +161,21 @@ TEST_F(VrzMeterTest, BaudDelayPacesTheReplies) {
   for (int i = 0; i < 3; ++i) Ask(kReadingCommand);
   // 7 + 12 bytes of 10 bits at 2400 baud: 79 ms a reading.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 78));
+}
+
+// The meter is a small tool for any machine with a serial port: it needs
+// neither the window's libraries nor the snapshots'.
+TEST(VrzMeterTool, LinksNeitherSdlNorPng) {
+  const std::string command = "ldd " + std::string(VRZ_BINARY_DIR) + "/vrz-meter 2>&1";
+  std::FILE* ldd = ::popen(command.c_str(), "r");
+  ASSERT_NE(ldd, nullptr);
+  std::string libraries;
+  char line[512];
+  while (std::fgets(line, sizeof line, ldd) != nullptr) libraries += line;
+  ASSERT_EQ(::pclose(ldd), 0) << libraries;
+  EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("SDL"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("png"), std::string::npos) << libraries;
 }
 
 TEST(LinkNoticeTest, LiesOverTheScreenAndPutsItBack) {
