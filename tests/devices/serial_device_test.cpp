@@ -177,6 +177,15 @@ TEST_F(SerialDeviceTest, LineControlAndDivisorBecomeTermios) {
 // When the program ends, the device is closed as programmed: no hang-up on
 // close, nothing set back, DTR and RTS not lowered.
 TEST_F(SerialDeviceTest, ThePortStaysAsProgrammedWhenTheProgramEnds) {
+  {
+    // A serial tty hangs up on close by default (a pty's slave does not).
+    termios settings = DeviceSettings();
+    settings.c_cflag |= HUPCL;
+    const int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &settings), 0);
+    ::close(fd);
+    ASSERT_NE(DeviceSettings().c_cflag & HUPCL, 0u);
+  }
   InitPort(bus(), "COM1", 9600, 8, 1, 'n');
   EXPECT_EQ(DeviceSettings().c_cflag & HUPCL, 0u) << "closing would drop DTR and RTS";
   testing::FakeSerialSystem& fake = NewFake();
