@@ -111,7 +111,7 @@ BENCHMARK(BM_ReadingsNoDelay)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Readings9600Baud)->UseRealTime()->MinTime(3.0);
 // A fixed number of readings at 9600 baud, for counting system calls:
 // bench/serial_exchanges_syscalls.sh runs it under strace.
-BENCHMARK(BM_Readings9600Baud)->Name("BM_Readings9600BaudCounted")->UseRealTime()->Iterations(500);
+BENCHMARK(BM_Readings9600Baud)->Name("BM_CountedReadings9600Baud")->UseRealTime()->Iterations(500);
 BENCHMARK(BM_WaitForSilentMeter)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -17,7 +17,7 @@ counts=$(mktemp)
 trap 'rm -f "$counts"' EXIT
 start=$(date +%s.%N)
 strace -f -b execve -c -o "$counts" \
-  "$build/bench_serial_exchanges" --benchmark_filter=BM_Readings9600BaudCounted >/dev/null 2>&1
+  "$build/bench_serial_exchanges" --benchmark_filter=BM_CountedReadings9600Baud >/dev/null 2>&1
 seconds=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')
 # 500 readings (and one to start) of 19 bytes of 10 bits at 9600 baud.
 readings=501

@@ -359,11 +359,12 @@ LinkWait SerialDevice::WaitFor(bool receive, bool transmit) {
 
 void SerialDevice::WaitEnded(uint8_t ready) {
   if (state_ != Status::kOpen) return;
-  if ((ready & WaitFd::kReadable) != 0) readable_ = true;
-  if ((ready & WaitFd::kHungUp) != 0 && (ready & WaitFd::kReadable) == 0) {
+  if ((ready & WaitFd::kHungUp) != 0) {
+    // What may still be there belongs to a reply the loss cut anyway.
     LineLost(EIO);
     return;
   }
+  if ((ready & WaitFd::kReadable) != 0) readable_ = true;
   if ((ready & WaitFd::kWritable) != 0) FlushOutput();
 }
 
