@@ -63,9 +63,9 @@ class Meter {
 
 std::unique_ptr<vrz::Machine> Connect(const std::string& path, int16_t baud) {
   auto machine = std::make_unique<vrz::Machine>(vrz::MakeHeadlessFrontEnd);
-  machine->uart = vrz::MakeSerialPorts(*machine, path, "sim");
-  vrz::InitPort(*machine, "COM1", baud, 8, 1, 'n');
-  vrz::ClearReceiver(*machine, "COM1");
+  vrz::AttachSerialPorts(*machine, path, "sim");
+  vrz::InitPort(*machine->uart, "COM1", baud, 8, 1, 'n');
+  vrz::ClearReceiver(*machine->uart, "COM1");
   return machine;
 }
 
@@ -73,13 +73,13 @@ void RunReadings(benchmark::State& state, std::vector<std::string> options, int1
   Meter meter(std::move(options));
   const int16_t baud = lineBaud > 0 ? lineBaud : 9600;
   auto machine = Connect(meter.path(), baud);
-  if (!vrz::PortProblem(*machine, "COM1").empty() ||
-      !vrz::Exchange(*machine, "COM1", vrz::kReadingCommand, 2000)) {
+  if (!vrz::PortProblem(machine->portDescriptions.get(), "COM1").empty() ||
+      !vrz::Exchange(*machine->uart, "COM1", vrz::kReadingCommand, 2000)) {
     state.SkipWithError("vrz-meter did not answer");
     return;
   }
   for (auto _ : state) {
-    vrz::Exchange(*machine, "COM1", vrz::kReadingCommand);
+    vrz::Exchange(*machine->uart, "COM1", vrz::kReadingCommand);
     benchmark::DoNotOptimize(vrz::MeterReply.data());
   }
   state.SetItemsProcessed(state.iterations());
@@ -101,7 +101,7 @@ void BM_WaitForSilentMeter(benchmark::State& state) {
   Meter meter({"--silent"});
   auto machine = Connect(meter.path(), 9600);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vrz::Exchange(*machine, "COM1", vrz::kReadingCommand, 200));
+    benchmark::DoNotOptimize(vrz::Exchange(*machine->uart, "COM1", vrz::kReadingCommand, 200));
   }
 }
 
@@ -109,6 +109,9 @@ void BM_WaitForSilentMeter(benchmark::State& state) {
 
 BENCHMARK(BM_ReadingsNoDelay)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Readings9600Baud)->UseRealTime()->MinTime(3.0);
+// A fixed number of readings at 9600 baud, for counting system calls:
+// bench/serial_exchanges_syscalls.sh runs it under strace.
+BENCHMARK(BM_Readings9600Baud)->Name("BM_CountedReadings9600Baud")->UseRealTime()->Iterations(500);
 BENCHMARK(BM_WaitForSilentMeter)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
 BENCHMARK_MAIN();

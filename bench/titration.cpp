@@ -31,7 +31,7 @@ void WholeTitration(benchmark::State& state) {
   for (auto _ : state) {
     vrz::Machine machine(vrz::MakeHeadlessFrontEnd);
     auto& keys = static_cast<vrz::HeadlessFrontEnd&>(*machine.frontEnd);
-    machine.uart = vrz::MakeSerialPorts(machine, "sim", "sim");
+    vrz::AttachSerialPorts(machine, "sim", "sim");
     machine.files = std::make_unique<vrz::PosixFileSystem>();
 
     keys.Idle();

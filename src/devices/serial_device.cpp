@@ -1,25 +1,20 @@
 #include "devices/serial_device.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include "pc/console.h"
 #include "pc/front_end.h"
 #include "pc/link_notice.h"
+#include "pc/video.h"
 
 namespace vrz {
 namespace {
 
-constexpr size_t kUnansweredCapacity = 255;
+// The most bytes held for the device before the UART shows its transmitter
+// busy.
+constexpr size_t kPendingCapacity = 4096;
 
 // The termios speed nearest to a rate (the table's 2000 and 3600 baud have
 // no termios constant of their own).
@@ -45,17 +40,62 @@ bool GoneError(int error) {
          error == EBADF;
 }
 
-}  // namespace
-
-SerialDeviceUart::SerialDeviceUart(std::string path, FrontEnd& frontEnd, Console& console,
-                                   LinkNotice* notice)
-    : path_(std::move(path)), frontEnd_(frontEnd), console_(console), notice_(notice) {}
-
-SerialDeviceUart::~SerialDeviceUart() {
-  if (fd_ >= 0) ::close(fd_);
+// What the system said, in French, for the errors that no text below
+// names more precisely.
+std::string SystemErrorReason(int error) {
+  switch (error) {
+    case EISDIR:
+      return "c'est un dossier, pas un port s\x82rie";
+    case ENOTDIR:
+      return "un \x82l\x82ment du chemin n'est pas un dossier";
+    case ELOOP:
+      return "trop de liens symboliques";
+    case ENAMETOOLONG:
+      return "chemin trop long";
+    case EMFILE:
+    case ENFILE:
+      return "trop de fichiers ouverts";
+    case ENOMEM:
+      return "m\x82moire insuffisante";
+    case EROFS:
+      return "syst\x8Ame de fichiers en lecture seule";
+    case EIO:
+      return "erreur d'entr\x82" "e-sortie";
+    default:
+      return "erreur syst\x8Ame " + std::to_string(error);
+  }
 }
 
-std::string SerialDeviceUart::OpenFailureText(const std::string& path, int error) {
+// `path` cut from its front ("...") to at most `room` characters.
+std::string FitPath(const std::string& path, size_t room) {
+  constexpr std::string_view kEllipsis = "...";
+  if (path.size() <= room) return path;
+  if (room <= kEllipsis.size()) return std::string(kEllipsis.substr(0, room));
+  return std::string(kEllipsis) + path.substr(path.size() - (room - kEllipsis.size()));
+}
+
+// `before` + path + `after`, the path shortened to fit one row.
+std::string OnOneRow(std::string_view before, const std::string& path, std::string_view after) {
+  const size_t columns = TextScreen::kColumns;
+  const size_t fixed = before.size() + after.size();
+  const size_t room = fixed < columns ? columns - fixed : 0;
+  return std::string(before) + FitPath(path, room) + std::string(after);
+}
+
+}  // namespace
+
+SerialDevice::SerialDevice(std::string path, SerialSystem& system, FrontEnd& clock,
+                           LinkNotice* notice)
+    : path_(std::move(path)), system_(system), clock_(clock), notice_(notice) {}
+
+SerialDevice::~SerialDevice() {
+  if (fd_ < 0) return;
+  FlushOutput();
+  // The settings stay: no hang-up on close, DTR and RTS stay as programmed.
+  system_.Close(fd_);
+}
+
+std::string SerialDevice::OpenFailureText(const std::string& path, int error) {
   std::string text = "Impossible d'ouvrir " + path + " : ";
   switch (error) {
     case ENOENT:
@@ -72,13 +112,12 @@ std::string SerialDeviceUart::OpenFailureText(const std::string& path, int error
     case ENOTTY:
       return text + "ce n'est pas un port s\x82rie";
     default:
-      return text + "erreur syst\x8Ame " + std::to_string(error) + " (" + std::strerror(error) +
-             ")";
+      return text + SystemErrorReason(error);
   }
 }
 
-std::string SerialDeviceUart::LostLineText(const std::string& path, int error) {
-  if (error == 0) return "Liaison avec le pH-m\x8Atre r\x82tablie (" + path + ")";
+std::string SerialDevice::LostLineText(const std::string& path, int error) {
+  if (error == 0) return OnOneRow("Liaison avec le pH-m\x8Atre r\x82tablie (", path, ")");
   std::string reason;
   switch (error) {
     case ENOENT:
@@ -96,96 +135,112 @@ std::string SerialDeviceUart::LostLineText(const std::string& path, int error) {
       reason = "port utilis\x82 par un autre programme";
       break;
     default:
-      reason = "erreur " + std::to_string(error);
+      reason = SystemErrorReason(error);
       break;
   }
-  return "Liaison perdue (" + path + " : " + reason + "), nouvel essai...";
+  return OnOneRow("Liaison perdue (", path, " : " + reason + "), nouvel essai...");
 }
 
-int SerialDeviceUart::OpenDevice(int& fd) {
-  fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  termios settings{};
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno;
-  } else if (::tcgetattr(fd, &settings) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  return error;
-}
-
-void SerialDeviceUart::EnsureOpen() {
-  if (state_ != State::kUnopened) return;
-  openError_ = OpenDevice(fd_);
-  state_ = openError_ == 0 ? State::kOpen : State::kDead;
-}
-
-std::string SerialDeviceUart::Problem() {
-  EnsureOpen();
-  return state_ == State::kDead ? OpenFailureText(path_, openError_) : std::string();
-}
-
-void SerialDeviceUart::TranslateRegisters(termios& settings, int lineControl, int divisor) {
+void SerialDevice::TranslateSettings(termios& settings, const LineSettings& line) {
   ::cfmakeraw(&settings);
   settings.c_cflag |= CLOCAL | CREAD;
-  settings.c_cflag &= ~CRTSCTS;
+  // Closing the device must not drop DTR and RTS: the port stays as
+  // programmed when the program ends.
+  settings.c_cflag &= ~(CRTSCTS | HUPCL);
   settings.c_iflag &= ~(IXON | IXOFF | IXANY);
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  if (lineControl >= 0) {
-    settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD);
-    switch (lineControl & 0x03) {
-      case 0: settings.c_cflag |= CS5; break;
-      case 1: settings.c_cflag |= CS6; break;
-      case 2: settings.c_cflag |= CS7; break;
-      default: settings.c_cflag |= CS8; break;
-    }
-    if ((lineControl & 0x04) != 0) settings.c_cflag |= CSTOPB;
-    if ((lineControl & 0x08) != 0) settings.c_cflag |= PARENB;
-    if ((lineControl & 0x18) == 0x08) settings.c_cflag |= PARODD;
-    if ((lineControl & 0x08) != 0) settings.c_iflag |= INPCK;
+  settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD);
+  switch (line.dataBits) {
+    case 5: settings.c_cflag |= CS5; break;
+    case 6: settings.c_cflag |= CS6; break;
+    case 7: settings.c_cflag |= CS7; break;
+    default: settings.c_cflag |= CS8; break;
   }
-  if (divisor > 0) {
-    const speed_t speed = SpeedFor(uart::kBaseRate / divisor);
+  if (line.stopBits == 2) settings.c_cflag |= CSTOPB;
+  if (line.parity == 'o' || line.parity == 'e') settings.c_cflag |= PARENB;
+  if (line.parity == 'o') settings.c_cflag |= PARODD;
+  if (line.parity == 'o' || line.parity == 'e') settings.c_iflag |= INPCK;
+  if (line.baudRate > 0) {
+    const speed_t speed = SpeedFor(line.baudRate);
     ::cfsetispeed(&settings, speed);
     ::cfsetospeed(&settings, speed);
   }
 }
 
-void SerialDeviceUart::ApplySettings() {
-  if (fd_ < 0) return;
-  if (formatWritten_ || speedWritten_) {
-    termios settings{};
-    if (::tcgetattr(fd_, &settings) != 0) return;
-    TranslateRegisters(settings, formatWritten_ ? lcr_ : -1,
-                       speedWritten_ ? (divisorHigh_ << 8 | divisorLow_) : 0);
-    if (::tcsetattr(fd_, TCSANOW, &settings) != 0 && GoneError(errno)) {
-      LineLost(errno);
-      return;
-    }
+int SerialDevice::OpenDevice(int& fd) {
+  fd = system_.Open(path_);
+  if (fd < 0) return errno;
+  int error = 0;
+  termios settings{};
+  if (system_.Lock(fd) != 0) {
+    error = errno;
+  } else if (system_.GetAttributes(fd, settings) != 0) {
+    error = errno;
   }
-  if (mcrWritten_) {
+  if (error != 0) {
+    system_.Close(fd);
+    fd = -1;
+  }
+  return error;
+}
+
+void SerialDevice::EnsureOpen() {
+  if (state_ != Status::kUnopened) return;
+  openError_ = OpenDevice(fd_);
+  state_ = openError_ == 0 ? Status::kOpen : Status::kDead;
+}
+
+std::string SerialDevice::OpenProblem() {
+  EnsureOpen();
+  return state_ == Status::kDead ? OpenFailureText(path_, openError_) : std::string();
+}
+
+int SerialDevice::ApplySettings(bool format, bool modemLines) {
+  if (format) {
+    termios settings{};
+    if (system_.GetAttributes(fd_, settings) != 0) return GoneError(errno) ? errno : 0;
+    TranslateSettings(settings, settings_);
+    if (system_.SetAttributes(fd_, settings) != 0 && GoneError(errno)) return errno;
+  }
+  if (modemLines) {
     // A device without modem lines (a pseudo-terminal) refuses: fine.
     int raise = 0;
     int lower = 0;
-    ((mcr_ & uart::kDtr) ? raise : lower) |= TIOCM_DTR;
-    ((mcr_ & uart::kRts) ? raise : lower) |= TIOCM_RTS;
-    if (raise != 0 && ::ioctl(fd_, TIOCMBIS, &raise) != 0 && GoneError(errno)) {
-      LineLost(errno);
-      return;
+    (dtr_ ? raise : lower) |= TIOCM_DTR;
+    (rts_ ? raise : lower) |= TIOCM_RTS;
+    if (raise != 0 && system_.SetModemBits(fd_, raise, true) != 0 && GoneError(errno)) {
+      return errno;
     }
-    if (lower != 0 && ::ioctl(fd_, TIOCMBIC, &lower) != 0 && GoneError(errno)) {
-      LineLost(errno);
+    if (lower != 0 && system_.SetModemBits(fd_, lower, false) != 0 && GoneError(errno)) {
+      return errno;
     }
   }
+  return 0;
 }
 
-void SerialDeviceUart::Notify(int error) {
+void SerialDevice::Reapply(bool format, bool modemLines) {
+  EnsureOpen();
+  if (state_ != Status::kOpen) return;  // applied when the line is back
+  FlushOutput();
+  if (state_ != Status::kOpen) return;
+  if (const int error = ApplySettings(format, modemLines); error != 0) LineLost(error);
+}
+
+void SerialDevice::Configure(const LineSettings& settings) {
+  settings_ = settings;
+  settingsWritten_ = true;
+  Reapply(true, false);
+}
+
+void SerialDevice::SetModemLines(bool dtr, bool rts) {
+  dtr_ = dtr;
+  rts_ = rts;
+  modemLinesWritten_ = true;
+  Reapply(false, true);
+}
+
+void SerialDevice::Notify(int error) {
   // Told once per change of what the user would read, not once per attempt.
   std::string text = error == 0 ? std::string() : LostLineText(path_, error);
   if (text == notified_) return;
@@ -198,178 +253,119 @@ void SerialDeviceUart::Notify(int error) {
   }
 }
 
-void SerialDeviceUart::LineLost(int error) {
-  if (fd_ >= 0) ::close(fd_);
+void SerialDevice::LineLost(int error) {
+  if (fd_ >= 0) system_.Close(fd_);
   fd_ = -1;
-  state_ = State::kLost;
-  inputHead_ = inputTail_ = 0;
-  dataReadyShown_ = false;
-  holding_ = false;
-  nextRetryMs_ = frontEnd_.NowMs();  // a device back at once (a re-pointed link) serves at once
+  state_ = Status::kLost;
+  pending_.clear();
+  readable_ = false;
+  ++lineChanges_;
+  nextRetryMs_ = clock_.NowMs();  // a device back at once (a re-pointed link) serves at once
   Notify(error == 0 ? EIO : error);
 }
 
-void SerialDeviceUart::TryReopen() {
-  if (state_ != State::kLost || frontEnd_.NowMs() < nextRetryMs_) return;
-  nextRetryMs_ = frontEnd_.NowMs() + retryMs;
+void SerialDevice::TryReopen() {
+  if (state_ != Status::kLost || clock_.NowMs() < nextRetryMs_) return;
+  nextRetryMs_ = clock_.NowMs() + retryMs;
   int fd = -1;
-  const int error = OpenDevice(fd);
+  int error = OpenDevice(fd);
+  if (error == 0) {
+    fd_ = fd;
+    error = ApplySettings(settingsWritten_, modemLinesWritten_);
+    if (error != 0) {
+      system_.Close(fd_);
+      fd_ = -1;
+    }
+  }
   if (error != 0) {
     Notify(error);
     return;
   }
-  fd_ = fd;
-  state_ = State::kOpen;
-  ++reconnections_;
-  ApplySettings();
-  if (state_ != State::kOpen) return;
+  state_ = Status::kOpen;
+  ++lineChanges_;
   Notify(0);
-  const std::string again = unanswered_;
-  unanswered_.clear();
-  for (char c : again) WriteByte(static_cast<uint8_t>(c));
 }
 
-bool SerialDeviceUart::FillInput() {
-  if (inputHead_ == inputTail_) inputHead_ = inputTail_ = 0;
-  if (inputTail_ == input_.size()) return true;
-  const ssize_t got = ::read(fd_, input_.data() + inputTail_, input_.size() - inputTail_);
-  if (got > 0) {
-    inputTail_ += static_cast<size_t>(got);
-    return true;
-  }
-  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-  // End of file on a terminal: hung up.
-  LineLost(got == 0 ? EIO : errno);
-  return false;
-}
-
-bool SerialDeviceUart::FlushHeld() {
-  if (!holding_) return true;
-  const ssize_t put = ::write(fd_, &held_, 1);
-  if (put == 1) {
-    holding_ = false;
-    return true;
-  }
-  if (put < 0 && (errno == EAGAIN || errno == EINTR)) return false;
-  LineLost(put < 0 ? errno : EIO);
-  return false;
-}
-
-void SerialDeviceUart::WriteByte(uint8_t byte) {
-  if (unanswered_.size() < kUnansweredCapacity) unanswered_.push_back(static_cast<char>(byte));
-  if (state_ != State::kOpen) return;  // sent when the line is back
-  if (holding_ && !FlushHeld()) return;
-  held_ = byte;
-  holding_ = true;
-  FlushHeld();
-}
-
-uint8_t SerialDeviceUart::ReadRegister(uint16_t offset) {
+LinkState SerialDevice::State() {
   EnsureOpen();
   TryReopen();
-  const bool latch = (lcr_ & uart::kDivisorLatch) != 0;
-  if (offset == uart::kLsr) {
-    uint8_t status = 0;
-    if (state_ == State::kOpen && inputHead_ == inputTail_) FillInput();
-    const bool busy = state_ == State::kOpen && !FlushHeld() && state_ == State::kOpen;
-    if (!busy) status |= uart::kTransmitterEmpty;
-    dataReadyShown_ = inputHead_ != inputTail_;
-    if (dataReadyShown_) status |= uart::kDataReady;
-    return status;
+  switch (state_) {
+    case Status::kOpen: return LinkState::kUp;
+    case Status::kLost: return LinkState::kLost;
+    default: return LinkState::kDead;
   }
-  if (offset == uart::kLcr) return lcr_;
-  if (offset == uart::kMcr) return mcr_;
-  if (offset != uart::kRbr || latch) return 0xFF;
-  if (dataReadyShown_ && inputHead_ != inputTail_) {
-    rbr_ = input_[inputHead_++];
-    if (rbr_ == '\r') unanswered_.clear();
-  } else if (state_ == State::kOpen) {
-    // A read that did not wait for data ready empties the receiver: what
-    // the system holds already is thrown away, as the one-byte register was.
-    while (FillInput() && inputHead_ != inputTail_) {
-      rbr_ = input_[inputTail_ - 1];
-      inputHead_ = inputTail_;
+}
+
+void SerialDevice::FlushOutput() {
+  while (state_ == Status::kOpen && !pending_.empty()) {
+    const long put = system_.Write(fd_, pending_.data(), pending_.size());
+    if (put > 0) {
+      pending_.erase(0, static_cast<size_t>(put));
+      continue;
     }
-    if (state_ == State::kOpen) ::tcflush(fd_, TCIFLUSH);
-  }
-  dataReadyShown_ = false;
-  return rbr_;
-}
-
-void SerialDeviceUart::WriteRegister(uint16_t offset, uint8_t value) {
-  EnsureOpen();
-  TryReopen();
-  const bool latch = (lcr_ & uart::kDivisorLatch) != 0;
-  switch (offset) {
-    case uart::kLcr:
-      lcr_ = value;
-      // The format takes effect once the divisor latch is closed again.
-      if ((value & uart::kDivisorLatch) == 0) {
-        formatWritten_ = true;
-        ApplySettings();
-      }
-      break;
-    case uart::kMcr:
-      mcr_ = value;
-      mcrWritten_ = true;
-      ApplySettings();
-      break;
-    case uart::kDll:
-      if (latch) {
-        divisorLow_ = value;
-        speedWritten_ = true;
-        ApplySettings();
-      } else {
-        WriteByte(value);
-      }
-      break;
-    case uart::kDlm:
-      if (latch) {
-        divisorHigh_ = value;
-        speedWritten_ = true;
-        ApplySettings();
-      }
-      break;
-    default:
-      break;
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EAGAIN) return;  // the rest when the device has room
+    LineLost(put < 0 ? errno : EIO);
   }
 }
 
-bool SerialDeviceUart::WaitLineStatus(uint8_t bits, int timeoutMs) {
+void SerialDevice::Send(uint8_t byte) {
   EnsureOpen();
-  const int64_t deadline = DeadlineAfter(frontEnd_, timeoutMs);
+  if (state_ != Status::kOpen) return;  // into nothing, as on a cable unplugged
+  pending_.push_back(static_cast<char>(byte));
+  if (pending_.size() >= kPendingCapacity) FlushOutput();
+}
+
+bool SerialDevice::SendBacklogged() const {
+  return state_ == Status::kOpen && pending_.size() >= kPendingCapacity;
+}
+
+size_t SerialDevice::Receive(std::span<uint8_t> into) {
+  if (state_ != Status::kOpen || !readable_ || into.empty()) return 0;
+  readable_ = false;
   for (;;) {
-    if (state_ == State::kDead) return false;
-    TryReopen();
-    if (state_ == State::kLost) {
-      // Sleep until the next attempt, keys and break still served.
-      const int64_t wake = deadline < 0 ? nextRetryMs_ : std::min(deadline, nextRetryMs_);
-      if (!WaitUntil(frontEnd_, console_, wake) && wake == deadline) return false;
-      continue;
-    }
-    if ((bits & uart::kDataReady) != 0 && inputHead_ != inputTail_) return true;
-    if ((bits & uart::kTransmitterEmpty) != 0 && !holding_) return true;
-    WaitFd watch{fd_, 0, 0};
-    if ((bits & uart::kDataReady) != 0) watch.events |= WaitFd::kReadable;
-    if ((bits & uart::kTransmitterEmpty) != 0) watch.events |= WaitFd::kWritable;
-    const int left = RemainingMs(frontEnd_, deadline);
-    if (left == 0) {
-      // Time is up; one last look without sleeping.
-      pollfd last{fd_, 0, 0};
-      if ((watch.events & WaitFd::kReadable) != 0) last.events |= POLLIN;
-      if ((watch.events & WaitFd::kWritable) != 0) last.events |= POLLOUT;
-      const int ready = ::poll(&last, 1, 0);
-      return ready > 0 && (last.revents & (POLLIN | POLLOUT)) != 0;
-    }
-    frontEnd_.Wait(std::span<WaitFd>(&watch, 1), left);
-    console_.CheckBreak();
-    if ((watch.ready & (WaitFd::kReadable | WaitFd::kWritable)) != 0) return true;
-    if ((watch.ready & WaitFd::kHungUp) != 0) {
-      LineLost(EIO);
-      continue;
-    }
-    if (deadline >= 0 && frontEnd_.NowMs() >= deadline) return false;
+    const long got = system_.Read(fd_, into.data(), into.size());
+    if (got > 0) return static_cast<size_t>(got);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return 0;
+    // End of file on a terminal: hung up.
+    LineLost(got == 0 ? EIO : errno);
+    return 0;
   }
+}
+
+void SerialDevice::DiscardReceived() {
+  if (state_ != Status::kOpen) return;
+  FlushOutput();
+  if (state_ != Status::kOpen) return;
+  system_.FlushInput(fd_);
+  readable_ = false;
+}
+
+LinkWait SerialDevice::WaitFor(bool receive, bool transmit) {
+  EnsureOpen();
+  FlushOutput();
+  LinkWait wait;
+  if (state_ == Status::kLost) {
+    wait.wakeAtMs = nextRetryMs_;  // sleep until the next attempt
+    return wait;
+  }
+  if (state_ != Status::kOpen) return wait;
+  wait.fd.fd = fd_;
+  if (receive) wait.fd.events |= WaitFd::kReadable;
+  if (transmit || !pending_.empty()) wait.fd.events |= WaitFd::kWritable;
+  return wait;
+}
+
+void SerialDevice::WaitEnded(uint8_t ready) {
+  if (state_ != Status::kOpen) return;
+  if ((ready & WaitFd::kHungUp) != 0) {
+    // What may still be there belongs to a reply the loss cut anyway.
+    LineLost(EIO);
+    return;
+  }
+  if ((ready & WaitFd::kReadable) != 0) readable_ = true;
+  if ((ready & WaitFd::kWritable) != 0) FlushOutput();
 }
 
 }  // namespace vrz

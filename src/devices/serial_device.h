@@ -1,103 +1,100 @@
 #pragma once
 
-#include <array>
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 
-#include <termios.h>
-
-#include "pc/uart.h"
+#include "devices/serial_system.h"
+#include "pc/serial_link.h"
 
 namespace vrz {
 
-class Console;
 class FrontEnd;
 class LinkNotice;
 
-// A UART that stands for a serial device of the system (/dev/ttyS0,
-// /dev/ttyUSB0, a pseudo-terminal...). The device is opened and locked on the
-// first register access and kept to the end. Register writes become termios
-// settings: the divisor gives the speed (115200 / divisor), LCR the character
-// size, stop bits and parity; the line is raw with no flow control; MCR
-// raises DTR and RTS. Waits block in poll through the front end, so keys and
-// the break key work meanwhile.
+// The link to a serial device of the system (/dev/ttyS0, /dev/ttyUSB0, a
+// pseudo-terminal...) behind a UART. The device is opened and locked on first
+// use and kept to the end. The UART's rate and format become termios
+// settings: raw, no flow control, modem lines ignored, and DTR and RTS left
+// as programmed when the program ends (no hang-up on close). Bytes sent back
+// to back leave in one write when the UART next waits; a read is made only
+// once a wait has said there is something to read, and takes all there is.
 //
 // A device that cannot be opened the first time (missing, refused, locked)
-// is a dead port: Problem() says why. A device lost later (an adapter
-// unplugged) is reopened every `retryMs` with the same settings, and the
-// command not yet answered is sent again; the user is told once per change.
-class SerialDeviceUart : public UartChannel {
+// is dead: OpenProblem() says why. A device lost later (an adapter
+// unplugged) is reopened every `retryMs` with the same settings; each loss
+// and each return counts as a line change, and the user is told once per
+// change of what the notice says. Resending what the loss cut is the
+// dialogue's business, not the device's.
+class SerialDevice : public SerialLink {
  public:
-  SerialDeviceUart(std::string path, FrontEnd& frontEnd, Console& console,
-                   LinkNotice* notice = nullptr);
-  ~SerialDeviceUart() override;
-  SerialDeviceUart(const SerialDeviceUart&) = delete;
-  SerialDeviceUart& operator=(const SerialDeviceUart&) = delete;
+  SerialDevice(std::string path, SerialSystem& system, FrontEnd& clock,
+               LinkNotice* notice = nullptr);
+  ~SerialDevice() override;
+  SerialDevice(const SerialDevice&) = delete;
+  SerialDevice& operator=(const SerialDevice&) = delete;
 
-  uint8_t ReadRegister(uint16_t offset) override;
-  void WriteRegister(uint16_t offset, uint8_t value) override;
-  bool WaitLineStatus(uint8_t bits, int timeoutMs) override;
-  std::string Problem() override;
-  uint32_t Reconnections() override { return reconnections_; }
+  void Configure(const LineSettings& settings) override;
+  void SetModemLines(bool dtr, bool rts) override;
+  void Send(uint8_t byte) override;
+  bool SendBacklogged() const override;
+  size_t Receive(std::span<uint8_t> into) override;
+  void DiscardReceived() override;
+  LinkWait WaitFor(bool receive, bool transmit) override;
+  void WaitEnded(uint8_t ready) override;
+  LinkState State() override;
+  uint32_t LineChanges() const override { return lineChanges_; }
 
+  // The French line for a device that could not be opened; empty when it was.
+  std::string OpenProblem();
   const std::string& path() const { return path_; }
-  bool Connected() const { return state_ == State::kOpen; }
+  bool Connected() const { return state_ == Status::kOpen; }
   int retryMs = 500;
 
   // The French line for a device that cannot be opened, by errno.
   static std::string OpenFailureText(const std::string& path, int error);
-  // The termios settings for a line-control value (-1: format unchanged)
-  // and a divisor (0: speed unchanged), on top of `settings`: raw, no flow
-  // control, receiver on, modem lines ignored.
-  static void TranslateRegisters(termios& settings, int lineControl, int divisor);
-  // The French notice for a lost line, by errno (0: the line came back).
+  // The French notice for a lost line, by errno (0: the line came back),
+  // the path shortened from its front so that the whole fits on one row.
   static std::string LostLineText(const std::string& path, int error);
+  // The termios settings for the UART's rate and format, on top of
+  // `settings`: raw, no flow control, receiver on, modem lines ignored, no
+  // hang-up on close. A rate of 0 leaves the speed as it is.
+  static void TranslateSettings(termios& settings, const LineSettings& line);
 
  private:
-  enum class State { kUnopened, kOpen, kLost, kDead };
+  enum class Status { kUnopened, kOpen, kLost, kDead };
 
   void EnsureOpen();
   int OpenDevice(int& fd);  // 0 or an errno
-  void ApplySettings();
+  // The settings written so far onto the open device: 0, or the errno of a
+  // device gone.
+  int ApplySettings(bool format, bool modemLines);
+  void Reapply(bool format, bool modemLines);
   void LineLost(int error);
   void TryReopen();
-  bool FillInput();         // reads what the device has; false when it is gone
-  bool FlushHeld();         // writes the held byte; false when it cannot yet
-  void WriteByte(uint8_t byte);
+  void FlushOutput();       // writes what is held, as much as the device takes
   void Notify(int error);
 
   std::string path_;
-  FrontEnd& frontEnd_;
-  Console& console_;
+  SerialSystem& system_;
+  FrontEnd& clock_;
   LinkNotice* notice_;
-  State state_ = State::kUnopened;
+  Status state_ = Status::kUnopened;
   int fd_ = -1;
   int openError_ = 0;
   std::string notified_;
   int64_t nextRetryMs_ = 0;
-  uint32_t reconnections_ = 0;
+  uint32_t lineChanges_ = 0;
 
-  // The registers as last written.
-  uint8_t lcr_ = 0;
-  uint8_t divisorLow_ = 0;
-  uint8_t divisorHigh_ = 0;
-  uint8_t mcr_ = 0;
-  bool formatWritten_ = false;
-  bool speedWritten_ = false;
-  bool mcrWritten_ = false;
+  LineSettings settings_;
+  bool settingsWritten_ = false;
+  bool dtr_ = false;
+  bool rts_ = false;
+  bool modemLinesWritten_ = false;
 
-  // Bytes read from the device and not yet taken through RBR.
-  std::array<uint8_t, 512> input_{};
-  size_t inputHead_ = 0;
-  size_t inputTail_ = 0;
-  uint8_t rbr_ = 0;
-  bool dataReadyShown_ = false;
-
-  // A byte the device would not take yet (THR not empty meanwhile).
-  bool holding_ = false;
-  uint8_t held_ = 0;
-  // The command sent since the last reply ended, sent again after a loss.
-  std::string unanswered_;
+  std::string pending_;     // sent, not yet written to the device
+  bool readable_ = false;   // the last wait said a read would find bytes
 };
 
 }  // namespace vrz

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/console.h"
 #include "pc/front_end.h"
 
 namespace vrz {
@@ -13,75 +12,49 @@ namespace {
 constexpr size_t kLineCapacity = 4096;
 }  // namespace
 
-SimulatedMeterUart::SimulatedMeterUart(std::shared_ptr<MeterModel> meter, FrontEnd& frontEnd,
-                                       Console& console, int responseMs)
-    : meter_(std::move(meter)), frontEnd_(frontEnd), console_(console), responseMs_(responseMs) {}
+SimulatedMeterLink::SimulatedMeterLink(std::shared_ptr<MeterModel> meter, FrontEnd& clock,
+                                       int responseMs)
+    : meter_(std::move(meter)), clock_(clock), responseMs_(responseMs) {}
 
-double SimulatedMeterUart::ByteMs() const {
-  const int divisor = divisorHigh_ << 8 | divisorLow_;
-  if (divisor == 0) return 0;
-  return 10.0 * 1000.0 * divisor / uart::kBaseRate;
+void SimulatedMeterLink::Configure(const LineSettings& settings) {
+  if (settings.baudRate > 0) byteMs_ = 10.0 * 1000.0 / settings.baudRate;
 }
 
-bool SimulatedMeterUart::ByteArrived() {
-  return !arriving_.empty() &&
-         arriving_.front().atMs <= static_cast<double>(frontEnd_.NowMs());
+bool SimulatedMeterLink::ByteArrived() const {
+  return !arriving_.empty() && arriving_.front().atMs <= static_cast<double>(clock_.NowMs());
 }
 
-uint8_t SimulatedMeterUart::ReadRegister(uint16_t offset) {
-  if (offset == uart::kLsr) {
-    dataReadyShown_ = ByteArrived();
-    return uart::kTransmitterEmpty | (dataReadyShown_ ? uart::kDataReady : 0);
+void SimulatedMeterLink::Send(uint8_t byte) {
+  const int64_t nowMs = clock_.NowMs();
+  sendingUntilMs_ = std::max(static_cast<double>(nowMs), sendingUntilMs_) + byteMs_;
+  const std::string reply = meter_->Receive(byte, nowMs);
+  double at = sendingUntilMs_ + (reply.empty() ? 0 : responseMs_);
+  for (char c : reply) {
+    if (arriving_.size() >= kLineCapacity) break;
+    at += byteMs_;
+    arriving_.push_back({at, static_cast<uint8_t>(c)});
   }
-  if (offset != uart::kRbr || (lcr_ & uart::kDivisorLatch) != 0) return 0xFF;
-  if (dataReadyShown_ && !arriving_.empty()) {
-    rbr_ = arriving_.front().byte;
+}
+
+size_t SimulatedMeterLink::Receive(std::span<uint8_t> into) {
+  size_t count = 0;
+  while (count < into.size() && ByteArrived()) {
+    into[count++] = arriving_.front().byte;
     arriving_.pop_front();
-  } else {
-    // A read that did not wait for data ready empties the receiver: all
-    // that already came is dropped, as the one-byte register was emptied.
-    while (ByteArrived()) {
-      rbr_ = arriving_.front().byte;
-      arriving_.pop_front();
-    }
   }
-  dataReadyShown_ = false;
-  return rbr_;
+  return count;
 }
 
-void SimulatedMeterUart::WriteRegister(uint16_t offset, uint8_t value) {
-  const bool latch = (lcr_ & uart::kDivisorLatch) != 0;
-  if (offset == uart::kLcr) {
-    lcr_ = value;
-  } else if (offset == uart::kDll && latch) {
-    divisorLow_ = value;
-  } else if (offset == uart::kDlm && latch) {
-    divisorHigh_ = value;
-  } else if (offset == uart::kThr && !latch) {
-    const double now = static_cast<double>(frontEnd_.NowMs());
-    sendingUntilMs_ = std::max(now, sendingUntilMs_) + ByteMs();
-    const std::string reply = meter_->Receive(value, frontEnd_.NowMs());
-    double at = sendingUntilMs_ + (reply.empty() ? 0 : responseMs_);
-    for (char c : reply) {
-      if (arriving_.size() >= kLineCapacity) break;
-      at += ByteMs();
-      arriving_.push_back({at, static_cast<uint8_t>(c)});
-    }
-  }
+void SimulatedMeterLink::DiscardReceived() {
+  while (ByteArrived()) arriving_.pop_front();
 }
 
-bool SimulatedMeterUart::WaitLineStatus(uint8_t bits, int timeoutMs) {
-  if ((bits & uart::kTransmitterEmpty) != 0) return true;
-  const int64_t deadline = DeadlineAfter(frontEnd_, timeoutMs);
-  for (;;) {
-    if (ByteArrived()) return true;
-    int64_t wake = deadline;
-    if (!arriving_.empty()) {
-      const auto at = static_cast<int64_t>(std::ceil(arriving_.front().atMs));
-      wake = deadline < 0 ? at : std::min(deadline, at);
-    }
-    if (!WaitUntil(frontEnd_, console_, wake) && wake == deadline) return ByteArrived();
+LinkWait SimulatedMeterLink::WaitFor(bool receive, bool) {
+  LinkWait wait;
+  if (receive && !arriving_.empty()) {
+    wait.wakeAtMs = static_cast<int64_t>(std::ceil(arriving_.front().atMs));
   }
+  return wait;
 }
 
 }  // namespace vrz

@@ -5,25 +5,31 @@
 #include <memory>
 
 #include "devices/meter_model.h"
-#include "pc/uart.h"
+#include "pc/serial_link.h"
 
 namespace vrz {
 
-class Console;
 class FrontEnd;
 
-// A UART with the simulated meter plugged in, inside the program. Bytes take
-// the time of the line at the programmed rate (10 bits each) and the meter
-// thinks for `responseMs` before it answers, so that a reading loop runs at a
-// meter's pace rather than as fast as the processor goes.
-class SimulatedMeterUart : public UartChannel {
+// The simulated meter plugged into a UART, inside the program. Bytes take
+// the time of the line at the programmed rate (10 bits each; 9600 baud until
+// programmed) and the meter thinks for `responseMs` before it answers, so
+// that a reading loop runs at a meter's pace rather than as fast as the
+// processor goes. Its line is never lost.
+class SimulatedMeterLink : public SerialLink {
  public:
-  SimulatedMeterUart(std::shared_ptr<MeterModel> meter, FrontEnd& frontEnd, Console& console,
-                     int responseMs = 20);
+  SimulatedMeterLink(std::shared_ptr<MeterModel> meter, FrontEnd& clock, int responseMs = 20);
 
-  uint8_t ReadRegister(uint16_t offset) override;
-  void WriteRegister(uint16_t offset, uint8_t value) override;
-  bool WaitLineStatus(uint8_t bits, int timeoutMs) override;
+  void Configure(const LineSettings& settings) override;
+  void SetModemLines(bool, bool) override {}
+  void Send(uint8_t byte) override;
+  bool SendBacklogged() const override { return false; }
+  size_t Receive(std::span<uint8_t> into) override;
+  void DiscardReceived() override;
+  LinkWait WaitFor(bool receive, bool transmit) override;
+  void WaitEnded(uint8_t) override {}
+  LinkState State() override { return LinkState::kUp; }
+  uint32_t LineChanges() const override { return 0; }
 
   MeterModel& meter() { return *meter_; }
 
@@ -32,18 +38,12 @@ class SimulatedMeterUart : public UartChannel {
     double atMs;
     uint8_t byte;
   };
-  double ByteMs() const;
-  bool ByteArrived();
+  bool ByteArrived() const;
 
   std::shared_ptr<MeterModel> meter_;
-  FrontEnd& frontEnd_;
-  Console& console_;
+  FrontEnd& clock_;
   int responseMs_;
-  uint8_t lcr_ = 0x03;
-  uint8_t divisorLow_ = 0x0C;
-  uint8_t divisorHigh_ = 0;
-  uint8_t rbr_ = 0;
-  bool dataReadyShown_ = false;
+  double byteMs_ = 10.0 * 1000.0 / 9600;
   double sendingUntilMs_ = 0;
   std::deque<Arriving> arriving_;
 };

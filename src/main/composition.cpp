@@ -43,8 +43,8 @@ Machine::FrontEndFactory SelectFrontEnd() {
 
 void AttachBackEnds(Machine& machine) {
   machine.files = std::make_unique<PosixFileSystem>();
-  machine.uart = MakeSerialPorts(machine, SerialPortSetting("VRZ_COM1", "/dev/ttyS0"),
-                                 SerialPortSetting("VRZ_COM2", "/dev/ttyS1"));
+  AttachSerialPorts(machine, SerialPortSetting("VRZ_COM1", "/dev/ttyS0"),
+                    SerialPortSetting("VRZ_COM2", "/dev/ttyS1"));
 }
 
 }  // namespace vrz

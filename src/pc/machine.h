@@ -8,6 +8,7 @@
 #include "pc/front_end.h"
 #include "pc/graph_surface.h"
 #include "pc/keyboard_data.h"
+#include "pc/serial_link.h"
 #include "pc/uart.h"
 #include "pc/video.h"
 
@@ -32,6 +33,7 @@ class Machine {
   Console console;
   GraphSurface graph;
   std::unique_ptr<UartBus> uart;
+  std::unique_ptr<PortDescriptions> portDescriptions;  // may be null: nothing to tell
   std::unique_ptr<FileSystem> files;
 };
 

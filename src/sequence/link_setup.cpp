@@ -44,17 +44,17 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, Ru
   if (portKey == kEsc) EndProgram(console);
 
   const std::string portName = portKey == '1' ? "COM1" : "COM2";
-  InitPort(machine, portName, run.BaudRate, 8, 1, 'n');
+  InitPort(*machine.uart, portName, run.BaudRate, 8, 1, 'n');
   console.MoveCursor(6, 13);
   console.Write("Le port COM");
   console.WriteChar(portKey);
   console.Write(" est initialis\x82 \x85 ");
   console.Write(FormatInteger(run.BaudRate, 0));
   console.Write(" bauds ...");
-  ClearReceiver(machine, portName);
+  ClearReceiver(*machine.uart, portName);
   run.PortName = portName;
 
-  const std::string problem = PortProblem(machine, portName);
+  const std::string problem = PortProblem(machine.portDescriptions.get(), portName);
   if (!problem.empty()) {
     console.WriteLineEnd();
     console.Write(problem);
@@ -62,7 +62,7 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, Ru
     console.SetTextColour(14);
     EndWithLinkFailure(console);
   }
-  Exchange(machine, portName, kIdentifyCommand, kIdentifyTimeoutMs);
+  Exchange(*machine.uart, portName, kIdentifyCommand, kIdentifyTimeoutMs);
   console.Write(MeterReply);
   console.WriteLineEnd();
   const bool identified = MeterReply.find(kMeterIdentity) != std::string::npos;
@@ -79,7 +79,7 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, Ru
   console.ReadKey();
 
   do {
-    Exchange(machine, portName, kModeQueryCommand);
+    Exchange(*machine.uart, portName, kModeQueryCommand);
   } while (MeterReply != kPhModeReply);
   console.SetTextColour(15);
 }

@@ -71,7 +71,7 @@ void RunMeasurementLoop(Console& console, GraphSurface& graph, Machine& machine,
 
     Real currentPh = 0;
     for (;;) {
-      Exchange(machine, run.PortName, kReadingCommand);
+      Exchange(*machine.uart, run.PortName, kReadingCommand);
       currentPh = ParseReal(ReadingText(MeterReply)).value;
       entry.ph = currentPh;
       const std::string phText = FormatFixed(currentPh, 2, 2);

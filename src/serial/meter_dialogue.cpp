@@ -1,47 +1,61 @@
 #include "serial/meter_dialogue.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "serial/port_driver.h"
 
 namespace vrz {
+namespace {
 
-std::string MeterReply;
-
-void SendText(Machine& machine, std::string_view portName, std::string_view text) {
-  for (char c : text) SendChar(machine, portName, static_cast<uint8_t>(c));
-}
-
-bool ReceiveLine(Machine& machine, std::string_view portName, std::string& text, int timeoutMs) {
+// Receives the reply to `command` (empty: none was sent) up to its CR. A
+// line lost and back means the reply in progress will never be finished:
+// it is dropped with whatever the receiver holds, and the command goes
+// again.
+bool ReceiveReply(UartBus& bus, std::string_view portName, std::string_view command,
+                  std::string& text, int timeoutMs) {
   text.clear();
   text.reserve(kReplyCapacity);
-  const uint16_t base = PortBase(portName);
-  if (base == 0 || !machine.uart) return true;
-  FrontEnd& frontEnd = *machine.frontEnd;
-  const int64_t deadline = DeadlineAfter(frontEnd, timeoutMs);
-  uint32_t reconnections = machine.uart->Reconnections(base);
+  const int64_t deadline = timeoutMs < 0 ? -1 : bus.NowMs() + timeoutMs;
   for (;;) {
+    int left = -1;
+    if (deadline >= 0) left = static_cast<int>(std::max<int64_t>(0, deadline - bus.NowMs()));
     uint8_t byte = 0;
-    if (!ReceiveChar(machine, portName, byte, RemainingMs(frontEnd, deadline))) {
-      text.clear();
-      return false;
-    }
-    // The line was lost and the command sent again: what came before the
-    // loss belongs to a reply that will not be finished.
-    const uint32_t now = machine.uart->Reconnections(base);
-    if (now != reconnections) {
-      reconnections = now;
-      text.clear();
+    switch (ReceiveCharWatchingLine(bus, portName, byte, left)) {
+      case Reception::kNone:
+        text.clear();
+        return false;
+      case Reception::kLineBack:
+        text.clear();
+        ClearReceiver(bus, portName);
+        SendText(bus, portName, command);
+        continue;
+      case Reception::kByte:
+        break;
     }
     if (byte == '\r') return true;
     if (text.size() < kReplyCapacity) text.push_back(static_cast<char>(byte));
   }
 }
 
-bool Exchange(Machine& machine, std::string_view portName, std::string_view command,
+}  // namespace
+
+std::string MeterReply;
+
+void SendText(UartBus& bus, std::string_view portName, std::string_view text) {
+  for (char c : text) SendChar(bus, portName, static_cast<uint8_t>(c));
+}
+
+bool ReceiveLine(UartBus& bus, std::string_view portName, std::string& text, int timeoutMs) {
+  return ReceiveReply(bus, portName, {}, text, timeoutMs);
+}
+
+bool Exchange(UartBus& bus, std::string_view portName, std::string_view command,
               int timeoutMs) {
-  SendText(machine, portName, command);
-  return ReceiveLine(machine, portName, MeterReply, timeoutMs);
+  // A change of the line before this command is no concern of its reply.
+  (void)LineCameBack(bus, portName);
+  SendText(bus, portName, command);
+  return ReceiveReply(bus, portName, command, MeterReply, timeoutMs);
 }
 
 std::string ReadingText(std::string_view reply) {
@@ -49,10 +63,10 @@ std::string ReadingText(std::string_view reply) {
   return std::string(reply.substr(4, reply.size() - 7));
 }
 
-std::string PortProblem(Machine& machine, std::string_view portName) {
+std::string PortProblem(PortDescriptions* descriptions, std::string_view portName) {
   const uint16_t base = PortBase(portName);
-  if (base == 0 || !machine.uart) return {};
-  return machine.uart->Problem(base);
+  if (base == 0 || descriptions == nullptr) return {};
+  return descriptions->OpenProblem(base);
 }
 
 }  // namespace vrz

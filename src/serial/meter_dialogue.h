@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/machine.h"
+#include "pc/serial_link.h"
+#include "pc/uart.h"
 
 namespace vrz {
 
@@ -28,17 +29,21 @@ inline constexpr size_t kReplyCapacity = 255;
 extern std::string MeterReply;
 
 // Sends every byte of `text`, nothing added.
-void SendText(Machine& machine, std::string_view portName, std::string_view text);
+void SendText(UartBus& bus, std::string_view portName, std::string_view text);
 
 // Receives up to a CR into `text` (every byte but the CR kept, at most 255).
-// False when `timeoutMs` (-1: no limit) passed before the CR, or the port
-// cannot work; `text` is then empty.
-bool ReceiveLine(Machine& machine, std::string_view portName, std::string& text,
+// A line lost and back meanwhile drops what came before the loss. False when
+// no full line came: `timeoutMs` (-1: no limit) passed before the CR, the
+// port cannot work, or the name selects nothing; `text` is then empty.
+bool ReceiveLine(UartBus& bus, std::string_view portName, std::string& text,
                  int timeoutMs = -1);
 
-// One command, one reply into MeterReply. False (MeterReply empty) when no
-// full reply came within `timeoutMs` or the port cannot work.
-bool Exchange(Machine& machine, std::string_view portName, std::string_view command,
+// One command, one reply into MeterReply. When the line is lost and comes
+// back before the reply's CR, the receiver is emptied and the command sent
+// again: the reply cut by the loss is begun anew. False (MeterReply empty)
+// when no full reply came within `timeoutMs`, the port cannot work or the
+// name selects nothing.
+bool Exchange(UartBus& bus, std::string_view portName, std::string_view command,
               int timeoutMs = -1);
 
 // The number text of a reply: its 5th to its (length - 3)th characters;
@@ -46,7 +51,8 @@ bool Exchange(Machine& machine, std::string_view portName, std::string_view comm
 std::string ReadingText(std::string_view reply);
 
 // Why the port cannot reach the meter, as one French line naming the device
-// and the reason (permission, lock, missing device); empty when it can.
-std::string PortProblem(Machine& machine, std::string_view portName);
+// and the reason (permission, lock, missing device); empty when it can or
+// when there is nothing to tell (`descriptions` null).
+std::string PortProblem(PortDescriptions* descriptions, std::string_view portName);
 
 }  // namespace vrz

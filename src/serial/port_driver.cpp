@@ -1,6 +1,29 @@
 #include "serial/port_driver.h"
 
+#include <algorithm>
+
 namespace vrz {
+namespace {
+
+bool LineBackIn(uint8_t modemStatus) {
+  const bool changed = (modemStatus & (uart::kDeltaDsr | uart::kDeltaDcd)) != 0;
+  return changed && (modemStatus & uart::kDsr) != 0;
+}
+
+Reception Receive(UartBus& bus, uint16_t base, uint8_t& byte, int timeoutMs, bool watchLine) {
+  const int64_t deadline = timeoutMs < 0 ? -1 : bus.NowMs() + timeoutMs;
+  while ((bus.Read(base + uart::kLsr) & uart::kDataReady) == 0) {
+    if (watchLine && LineBackIn(bus.Read(base + uart::kMsr))) return Reception::kLineBack;
+    int left = -1;
+    if (deadline >= 0) left = static_cast<int>(std::max<int64_t>(0, deadline - bus.NowMs()));
+    // The back end sleeps where the 8250 loop spun on LSR.
+    if (!bus.WaitLineStatus(base, uart::kDataReady, left)) return Reception::kNone;
+  }
+  byte = bus.Read(base + uart::kRbr);
+  return Reception::kByte;
+}
+
+}  // namespace
 
 uint16_t PortBase(std::string_view portName) {
   if (portName.size() < 4) return 0;
@@ -34,13 +57,12 @@ int LineControlFor(int dataBits, int stopBits, char parity) {
   return (dataBits - 5) | (stopBits == 2 ? 0x04 : 0x00) | parityCode;
 }
 
-void InitPort(Machine& machine, std::string_view portName, int16_t baudRate, int16_t dataBits,
+void InitPort(UartBus& bus, std::string_view portName, int16_t baudRate, int16_t dataBits,
               int16_t stopBits, char parity) {
   const uint8_t divisor = DivisorFor(baudRate);
   const int lineControl = LineControlFor(dataBits, stopBits, parity);
   const uint16_t base = PortBase(portName);
-  if (base == 0 || divisor == 0 || lineControl < 0 || !machine.uart) return;
-  UartBus& bus = *machine.uart;
+  if (base == 0 || divisor == 0 || lineControl < 0) return;
   bus.Write(base + uart::kLcr, uart::kDivisorLatch);
   bus.Write(base + uart::kDll, divisor);
   bus.Write(base + uart::kDlm, 0x00);
@@ -48,36 +70,37 @@ void InitPort(Machine& machine, std::string_view portName, int16_t baudRate, int
   bus.Write(base + uart::kMcr, 0x0B);
 }
 
-void SendChar(Machine& machine, std::string_view portName, uint8_t byte) {
+void SendChar(UartBus& bus, std::string_view portName, uint8_t byte) {
   const uint16_t base = PortBase(portName);
-  if (base == 0 || !machine.uart) return;
-  UartBus& bus = *machine.uart;
-  // The back end sleeps where the 8250 loop spun on LSR.
+  if (base == 0) return;
   while ((bus.Read(base + uart::kLsr) & uart::kTransmitterEmpty) == 0) {
     if (!bus.WaitLineStatus(base, uart::kTransmitterEmpty, -1)) return;
   }
   bus.Write(base + uart::kThr, byte);
 }
 
-bool ReceiveChar(Machine& machine, std::string_view portName, uint8_t& byte, int timeoutMs) {
+bool ReceiveChar(UartBus& bus, std::string_view portName, uint8_t& byte, int timeoutMs) {
   const uint16_t base = PortBase(portName);
-  if (base == 0 || !machine.uart) return true;
-  UartBus& bus = *machine.uart;
-  FrontEnd& frontEnd = *machine.frontEnd;
-  const int64_t deadline = DeadlineAfter(frontEnd, timeoutMs);
-  while ((bus.Read(base + uart::kLsr) & uart::kDataReady) == 0) {
-    if (!bus.WaitLineStatus(base, uart::kDataReady, RemainingMs(frontEnd, deadline))) {
-      return false;
-    }
-  }
-  byte = bus.Read(base + uart::kRbr);
-  return true;
+  if (base == 0) return false;
+  return Receive(bus, base, byte, timeoutMs, false) == Reception::kByte;
 }
 
-void ClearReceiver(Machine& machine, std::string_view portName) {
+Reception ReceiveCharWatchingLine(UartBus& bus, std::string_view portName, uint8_t& byte,
+                                  int timeoutMs) {
   const uint16_t base = PortBase(portName);
-  if (base == 0 || !machine.uart) return;
-  (void)machine.uart->Read(base + uart::kRbr);
+  if (base == 0) return Reception::kNone;
+  return Receive(bus, base, byte, timeoutMs, true);
+}
+
+bool LineCameBack(UartBus& bus, std::string_view portName) {
+  const uint16_t base = PortBase(portName);
+  return base != 0 && LineBackIn(bus.Read(base + uart::kMsr));
+}
+
+void ClearReceiver(UartBus& bus, std::string_view portName) {
+  const uint16_t base = PortBase(portName);
+  if (base == 0) return;
+  (void)bus.Read(base + uart::kRbr);
 }
 
 }  // namespace vrz

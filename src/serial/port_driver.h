@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/machine.h"
+#include "pc/uart.h"
 
 namespace vrz {
 
@@ -18,21 +18,33 @@ uint16_t PortBase(std::string_view portName);
 // Programs rate and format: LCR 0x80, DLL, DLM 0, LCR format, MCR 0x0B, in
 // that order. A rate, data bits, stop bits or parity outside the tables
 // writes nothing.
-void InitPort(Machine& machine, std::string_view portName, int16_t baudRate, int16_t dataBits,
+void InitPort(UartBus& bus, std::string_view portName, int16_t baudRate, int16_t dataBits,
               int16_t stopBits, char parity);
 
 // Writes THR once LSR shows the transmitter empty.
-void SendChar(Machine& machine, std::string_view portName, uint8_t byte);
+void SendChar(UartBus& bus, std::string_view portName, uint8_t byte);
 
-// Reads RBR once LSR shows a byte received. False when `timeoutMs` (-1: no
-// limit) passed first or the port cannot work; `byte` is then unchanged, as
-// it is for a name that selects nothing.
-bool ReceiveChar(Machine& machine, std::string_view portName, uint8_t& byte,
-                 int timeoutMs = -1);
+// Reads RBR once LSR shows a byte received. False, with `byte` unchanged,
+// when no byte came: `timeoutMs` (-1: no limit) passed first, the port
+// cannot work, or the name selects nothing.
+bool ReceiveChar(UartBus& bus, std::string_view portName, uint8_t& byte, int timeoutMs = -1);
+
+// What ended a wait for a byte that also watches the line.
+enum class Reception { kByte, kNone, kLineBack };
+
+// ReceiveChar that also ends when MSR shows the line lost and back again
+// (a delta bit with DSR up), so that the dialogue can begin its exchange
+// anew. MSR is read between LSR and each wait; reading it clears the deltas.
+Reception ReceiveCharWatchingLine(UartBus& bus, std::string_view portName, uint8_t& byte,
+                                  int timeoutMs = -1);
+
+// Whether MSR shows the line lost and back since MSR was last read; the
+// read clears what it shows.
+bool LineCameBack(UartBus& bus, std::string_view portName);
 
 // One RBR read without looking at LSR: whatever was received before the
 // dialogue is thrown away.
-void ClearReceiver(Machine& machine, std::string_view portName);
+void ClearReceiver(UartBus& bus, std::string_view portName);
 
 // The divisor-latch low byte for a rate, 0 for a rate outside the table.
 uint8_t DivisorFor(int baudRate);

@@ -87,20 +87,20 @@ class SimulatedPortTest : public ::testing::Test {
  protected:
   SimulatedPortTest() : machine(testing::MakeHeadlessMachine()) {
     machine->console.lineObserver = [this](std::string_view line) { observed += line; };
-    machine->uart = MakeSerialPorts(*machine, "sim", "sim");
-    InitPort(*machine, "COM1", 9600, 8, 1, 'n');
-    ClearReceiver(*machine, "COM1");
+    AttachSerialPorts(*machine, "sim", "sim");
+    InitPort(*machine->uart, "COM1", 9600, 8, 1, 'n');
+    ClearReceiver(*machine->uart, "COM1");
   }
   std::unique_ptr<Machine> machine;
   std::string observed;
 };
 
 TEST_F(SimulatedPortTest, IdentifiesAndFollowsTheVolumesTyped) {
-  ASSERT_TRUE(Exchange(*machine, "COM1", kIdentifyCommand, kIdentifyTimeoutMs));
+  ASSERT_TRUE(Exchange(*machine->uart, "COM1", kIdentifyCommand, kIdentifyTimeoutMs));
   EXPECT_NE(MeterReply.find(kMeterIdentity), std::string::npos);
-  ASSERT_TRUE(Exchange(*machine, "COM1", kModeQueryCommand));
+  ASSERT_TRUE(Exchange(*machine->uart, "COM1", kModeQueryCommand));
   EXPECT_EQ(MeterReply, kPhModeReply);
-  ASSERT_TRUE(Exchange(*machine, "COM1", kReadingCommand));
+  ASSERT_TRUE(Exchange(*machine->uart, "COM1", kReadingCommand));
   EXPECT_NEAR(std::stod(ReadingText(MeterReply)), 1.0, 0.02);
 
   testing::Headless(*machine).Type("12.5\r");
@@ -109,7 +109,7 @@ TEST_F(SimulatedPortTest, IdentifiesAndFollowsTheVolumesTyped) {
   double reading = 0;
   const int64_t start = machine->frontEnd->NowMs();
   while (machine->frontEnd->NowMs() - start < 3000) {
-    ASSERT_TRUE(Exchange(*machine, "COM1", kReadingCommand));
+    ASSERT_TRUE(Exchange(*machine->uart, "COM1", kReadingCommand));
     reading = std::stod(ReadingText(MeterReply));
   }
   EXPECT_NEAR(reading, MeterModel::TitrationPh(12.5), 0.05);
@@ -119,32 +119,32 @@ TEST_F(SimulatedPortTest, RepliesTakeTheTimeOfTheLine) {
   // 7 + 12 bytes of 10 bits at 9600 baud, and the meter's own delay: a
   // reading loop cannot run faster than a real meter would let it.
   const int64_t start = machine->frontEnd->NowMs();
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Exchange(*machine, "COM1", kReadingCommand));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Exchange(*machine->uart, "COM1", kReadingCommand));
   const int64_t perExchange = (machine->frontEnd->NowMs() - start) / 20;
   EXPECT_GE(perExchange, 19);
   EXPECT_LE(perExchange, 60);
-  InitPort(*machine, "COM2", 2400, 8, 1, 'n');
+  InitPort(*machine->uart, "COM2", 2400, 8, 1, 'n');
   const int64_t slow = machine->frontEnd->NowMs();
-  ASSERT_TRUE(Exchange(*machine, "COM2", kReadingCommand));
+  ASSERT_TRUE(Exchange(*machine->uart, "COM2", kReadingCommand));
   EXPECT_GE(machine->frontEnd->NowMs() - slow, 79);
 }
 
 TEST_F(SimulatedPortTest, ClearReceiverDropsAReplyNotYetRead) {
-  SendText(*machine, "COM1", kIdentifyCommand);
+  SendText(*machine->uart, "COM1", kIdentifyCommand);
   testing::Headless(*machine).clockMs += 1000;  // the reply is all there
-  ClearReceiver(*machine, "COM1");
+  ClearReceiver(*machine->uart, "COM1");
   uint8_t byte = 0;
-  EXPECT_FALSE(ReceiveChar(*machine, "COM1", byte, 500));
+  EXPECT_FALSE(ReceiveChar(*machine->uart, "COM1", byte, 500));
 }
 
 TEST_F(SimulatedPortTest, BreakEndsTheWaitForASilentMeter) {
   auto& frontEnd = testing::Headless(*machine);
-  SendText(*machine, "COM1", "?XX");  // no CR: the meter waits for more
+  SendText(*machine->uart, "COM1", "?XX");  // no CR: the meter waits for more
   frontEnd.DeliverAtAnyWait(true);
   frontEnd.Break();
   try {
     uint8_t byte = 0;
-    ReceiveChar(*machine, "COM1", byte);
+    ReceiveChar(*machine->uart, "COM1", byte);
     FAIL() << "the break should have ended the program";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 255);

@@ -20,7 +20,7 @@ namespace vrz::testing {
 inline int RunOnRandomKeys(const uint8_t* data, size_t size, const std::string& argument = "") {
   Machine machine(MakeHeadlessFrontEnd);
   auto& keys = static_cast<HeadlessFrontEnd&>(*machine.frontEnd);
-  machine.uart = MakeSerialPorts(machine, "sim", "sim");
+  AttachSerialPorts(machine, "sim", "sim");
   machine.files = std::make_unique<PosixFileSystem>();
   for (size_t i = 0; i < size; ++i) {
     const uint8_t kind = data[i];

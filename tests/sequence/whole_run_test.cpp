@@ -42,7 +42,7 @@ class CountingBus : public UartBus {
   bool WaitLineStatus(uint16_t base, uint8_t bits, int timeoutMs) override {
     return inner_->WaitLineStatus(base, bits, timeoutMs);
   }
-  std::string Problem(uint16_t base) override { return inner_->Problem(base); }
+  int64_t NowMs() override { return inner_->NowMs(); }
   int accesses = 0;
   bool sendsToThr = false;
   std::string sent;
@@ -79,9 +79,8 @@ class WholeRunTest : public ::testing::Test {
   void Attach() {
     auto ports = std::make_unique<PcSerialPorts>(*pc.machine.frontEnd, pc.machine.console);
     for (uint16_t base : {uart::kCom1Base, uart::kCom2Base}) {
-      ports->Attach(base, std::make_unique<SimulatedMeterUart>(std::make_shared<MeterModel>(settings),
-                                                               *pc.machine.frontEnd,
-                                                               pc.machine.console));
+      ports->Attach(base, std::make_unique<SimulatedMeterLink>(std::make_shared<MeterModel>(settings),
+                                                               *pc.machine.frontEnd));
     }
     auto counting = std::make_unique<CountingBus>(std::move(ports));
     bus = counting.get();

@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "data/number_text.h"
-#include "support/headless_front_end.h"
-#include "pc/machine.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
 
@@ -30,17 +28,15 @@ class BytesUart : public vrz::UartBus {
   bool WaitLineStatus(uint16_t, uint8_t bits, int) override {
     return (bits & vrz::uart::kTransmitterEmpty) != 0 || !bytes.empty();
   }
+  int64_t NowMs() override { return 0; }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static vrz::Machine machine(vrz::MakeHeadlessFrontEnd);
-  auto uart = std::make_unique<BytesUart>();
-  BytesUart& line = *uart;
-  machine.uart = std::move(uart);
+  BytesUart line;
   line.bytes = std::string_view(reinterpret_cast<const char*>(data), size);
-  while (vrz::Exchange(machine, "COM1", vrz::kReadingCommand, 0)) {
+  while (vrz::Exchange(line, "COM1", vrz::kReadingCommand, 0)) {
     if (vrz::MeterReply.size() > vrz::kReplyCapacity) std::abort();
     const std::string number = vrz::ReadingText(vrz::MeterReply);
     if (number.size() + 7 > vrz::kReplyCapacity + 7 || number.size() > vrz::MeterReply.size()) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/machine_fixture.h"
 #include "support/recording_uart.h"
 
 namespace vrz {
@@ -12,13 +11,8 @@ using testing::RecordingUart;
 
 class MeterDialogueTest : public ::testing::Test {
  protected:
-  MeterDialogueTest() : machine(testing::MakeHeadlessMachine()) {
-    auto fake = std::make_unique<RecordingUart>();
-    uart = fake.get();
-    machine->uart = std::move(fake);
-  }
-  std::unique_ptr<Machine> machine;
-  RecordingUart* uart;
+  RecordingUart bus;
+  RecordingUart* uart = &bus;
 };
 
 TEST_F(MeterDialogueTest, CommandsGoOutByteForByte) {
@@ -30,11 +24,11 @@ TEST_F(MeterDialogueTest, CommandsGoOutByteForByte) {
   for (const auto& [command, bytes] : commands) {
     uart->sent.clear();
     uart->incoming = "=\r";
-    ASSERT_TRUE(Exchange(*machine, "COM1", command));
+    ASSERT_TRUE(Exchange(bus, "COM1", command));
     EXPECT_EQ(uart->sent, bytes);
   }
   uart->sent.clear();
-  SendText(*machine, "COM1", "");
+  SendText(bus, "COM1", "");
   EXPECT_TRUE(uart->sent.empty());
 }
 
@@ -54,7 +48,7 @@ TEST_F(MeterDialogueTest, IdentificationAndModeReplies) {
   };
   for (const Case& c : cases) {
     uart->incoming = c.reply + "\r";
-    ASSERT_TRUE(Exchange(*machine, "COM2", kIdentifyCommand));
+    ASSERT_TRUE(Exchange(bus, "COM2", kIdentifyCommand));
     EXPECT_EQ(MeterReply, c.reply);
     EXPECT_EQ(MeterReply.find(kMeterIdentity) != std::string::npos, c.identified) << c.reply;
     EXPECT_EQ(MeterReply == kPhModeReply, c.phMode) << c.reply;
@@ -83,7 +77,7 @@ TEST_F(MeterDialogueTest, ReplyLinesKeepEveryByteButTheCrAndAtMost255) {
   };
   for (const Case& c : cases) {
     uart->incoming = c.wire;
-    ASSERT_TRUE(Exchange(*machine, "COM1", kReadingCommand));
+    ASSERT_TRUE(Exchange(bus, "COM1", kReadingCommand));
     EXPECT_EQ(MeterReply, c.reply);
     EXPECT_TRUE(uart->incoming.empty()) << "the bytes beyond 255 are received up to the CR";
   }
@@ -91,36 +85,69 @@ TEST_F(MeterDialogueTest, ReplyLinesKeepEveryByteButTheCrAndAtMost255) {
 
 TEST_F(MeterDialogueTest, AByteAfterTheCrStartsTheNextReply) {
   uart->incoming = "=ST pH\r\n=ST pH\r";
-  ASSERT_TRUE(Exchange(*machine, "COM1", kModeQueryCommand));
+  ASSERT_TRUE(Exchange(bus, "COM1", kModeQueryCommand));
   EXPECT_EQ(MeterReply, "=ST pH");
-  ASSERT_TRUE(Exchange(*machine, "COM1", kModeQueryCommand));
+  ASSERT_TRUE(Exchange(bus, "COM1", kModeQueryCommand));
   EXPECT_EQ(MeterReply, "\n=ST pH");
 }
 
 TEST_F(MeterDialogueTest, TimeOutLeavesAnEmptyReply) {
   MeterReply = "old";
   uart->incoming = "PHM2";  // the CR never comes
-  EXPECT_FALSE(Exchange(*machine, "COM1", kIdentifyCommand, kIdentifyTimeoutMs));
+  EXPECT_FALSE(Exchange(bus, "COM1", kIdentifyCommand, kIdentifyTimeoutMs));
   EXPECT_EQ(MeterReply, "");
 }
 
+// The line is lost in the middle of a reply and comes back (MSR: DSR
+// changed, up again): what came before the loss and what the receiver still
+// holds are dropped, and the command goes out again.
 TEST_F(MeterDialogueTest, AReplyCutByALostLineIsBegunAnew) {
   uart->incoming = "=RD 7.";
   uart->onWait = [this] {
-    // The adapter came back; the meter answers the command sent again.
-    uart->reconnections = 1;
-    uart->incoming = "=RD 8.25 pH\r";
-    uart->onWait = nullptr;
+    uart->modemDeltas = uart::kDeltaDsr | uart::kDeltaDcd;
+    uart->onWait = [this] {
+      uart->incoming = "=RD 8.25 pH\r";
+      uart->onWait = nullptr;
+    };
   };
-  ASSERT_TRUE(Exchange(*machine, "COM1", kReadingCommand));
+  ASSERT_TRUE(Exchange(bus, "COM1", kReadingCommand));
   EXPECT_EQ(MeterReply, "=RD 8.25 pH");
+  EXPECT_EQ(uart->sent, "?RD pH\r?RD pH\r");
 }
 
-TEST_F(MeterDialogueTest, PortProblemComesFromTheBackEnd) {
-  EXPECT_EQ(PortProblem(*machine, "COM1"), "");
-  uart->problem = "Impossible d'ouvrir /dev/ttyS0";
-  EXPECT_EQ(PortProblem(*machine, "COM1"), uart->problem);
-  EXPECT_EQ(PortProblem(*machine, "COM3"), "");
+TEST_F(MeterDialogueTest, ALineChangeBeforeTheCommandSendsItOnce) {
+  uart->modemDeltas = uart::kDeltaDsr;  // lost and back while nobody asked
+  uart->incoming = "=ST pH\r";
+  ASSERT_TRUE(Exchange(bus, "COM1", kModeQueryCommand));
+  EXPECT_EQ(MeterReply, "=ST pH");
+  EXPECT_EQ(uart->sent, "?ST\r");
+}
+
+TEST_F(MeterDialogueTest, ANameThatSelectsNothingReceivesNoLine) {
+  MeterReply = "old";
+  std::string line = "old";
+  EXPECT_FALSE(ReceiveLine(bus, "COM3", line));
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(Exchange(bus, "COM0", kReadingCommand));
+  EXPECT_EQ(MeterReply, "");
+  EXPECT_TRUE(uart->accesses.empty());
+}
+
+class FixedDescriptions : public PortDescriptions {
+ public:
+  std::string problem;
+  std::string OpenProblem(uint16_t base) override {
+    return base == uart::kCom1Base ? problem : std::string();
+  }
+};
+
+TEST_F(MeterDialogueTest, PortProblemComesFromThePortDescriptions) {
+  FixedDescriptions descriptions;
+  EXPECT_EQ(PortProblem(&descriptions, "COM1"), "");
+  descriptions.problem = "Impossible d'ouvrir /dev/ttyS0";
+  EXPECT_EQ(PortProblem(&descriptions, "COM1"), descriptions.problem);
+  EXPECT_EQ(PortProblem(&descriptions, "COM3"), "");
+  EXPECT_EQ(PortProblem(nullptr, "COM1"), "");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/machine_fixture.h"
 #include "support/recording_uart.h"
 
 namespace vrz {
@@ -14,18 +13,13 @@ using Access = RecordingUart::Access;
 
 class PortDriverTest : public ::testing::Test {
  protected:
-  PortDriverTest() : machine(testing::MakeHeadlessMachine()) {
-    auto fake = std::make_unique<RecordingUart>();
-    uart = fake.get();
-    machine->uart = std::move(fake);
-  }
-  std::unique_ptr<Machine> machine;
-  RecordingUart* uart;
+  RecordingUart bus;
+  RecordingUart* uart = &bus;
 };
 
 TEST_F(PortDriverTest, InitPortWritesTheFiveRegistersInOrder) {
-  InitPort(*machine, "COM1", 9600, 8, 1, 'n');
-  InitPort(*machine, "COM2", 2400, 8, 1, 'n');
+  InitPort(bus, "COM1", 9600, 8, 1, 'n');
+  InitPort(bus, "COM2", 2400, 8, 1, 'n');
   const std::vector<Access> expected = {
       {Op::kWrite, 0x3FB, 0x80}, {Op::kWrite, 0x3F8, 0x0C}, {Op::kWrite, 0x3F9, 0x00},
       {Op::kWrite, 0x3FB, 0x03}, {Op::kWrite, 0x3FC, 0x0B},
@@ -41,7 +35,7 @@ TEST_F(PortDriverTest, RateTableAndLineControlCodes) {
                                            {4800, 0x18}, {9600, 0x0C}};
   for (auto [baud, divisor] : rates) {
     uart->accesses.clear();
-    InitPort(*machine, "COM1", static_cast<int16_t>(baud), 8, 1, 'n');
+    InitPort(bus, "COM1", static_cast<int16_t>(baud), 8, 1, 'n');
     ASSERT_EQ(uart->accesses.size(), 5u) << baud;
     EXPECT_EQ(uart->accesses[1].value, divisor) << baud;
   }
@@ -54,7 +48,7 @@ TEST_F(PortDriverTest, RateTableAndLineControlCodes) {
                             {6, 2, 'o', 0x0D}, {7, 1, 'o', 0x0A}, {8, 2, 'e', 0x1F}};
   for (const Format& f : formats) {
     uart->accesses.clear();
-    InitPort(*machine, "COM2", 9600, static_cast<int16_t>(f.data), static_cast<int16_t>(f.stop),
+    InitPort(bus, "COM2", 9600, static_cast<int16_t>(f.data), static_cast<int16_t>(f.stop),
              f.parity);
     ASSERT_EQ(uart->accesses.size(), 5u);
     EXPECT_EQ(uart->accesses[3], (Access{Op::kWrite, 0x2FB, f.lcr}))
@@ -75,14 +69,16 @@ TEST_F(PortDriverTest, NamesAndValuesOutsideTheTablesTouchNothing) {
       {"COM1", 9600, 8, 1, 'x'}, {"COM1", 0, 8, 1, 'n'},
   };
   for (const Case& c : cases) {
-    InitPort(*machine, c.name, static_cast<int16_t>(c.baud), static_cast<int16_t>(c.data),
+    InitPort(bus, c.name, static_cast<int16_t>(c.baud), static_cast<int16_t>(c.data),
              static_cast<int16_t>(c.stop), c.parity);
     EXPECT_TRUE(uart->accesses.empty()) << c.name << " " << c.baud << " " << c.parity;
   }
   uint8_t byte = 0x55;
-  SendChar(*machine, "COM3", 'A');
-  EXPECT_TRUE(ReceiveChar(*machine, "COM3", byte));
-  ClearReceiver(*machine, "CO");
+  SendChar(bus, "COM3", 'A');
+  EXPECT_FALSE(ReceiveChar(bus, "COM3", byte)) << "no byte came";
+  EXPECT_EQ(ReceiveCharWatchingLine(bus, "COM3", byte), Reception::kNone);
+  EXPECT_FALSE(LineCameBack(bus, "COM3"));
+  ClearReceiver(bus, "CO");
   EXPECT_EQ(byte, 0x55);
   EXPECT_TRUE(uart->accesses.empty());
   EXPECT_TRUE(uart->sent.empty());
@@ -93,14 +89,14 @@ TEST_F(PortDriverTest, OnlyTheFourthCharacterSelects) {
   EXPECT_EQ(PortBase("com2 and more"), 0x2F8);
   EXPECT_EQ(PortBase("COM12"), 0x3F8);
   EXPECT_EQ(PortBase("COM0"), 0);
-  InitPort(*machine, "abc1", 2400, 8, 1, 'n');
+  InitPort(bus, "abc1", 2400, 8, 1, 'n');
   ASSERT_EQ(uart->accesses.size(), 5u);
   EXPECT_EQ(uart->accesses[0].port, 0x3FB);
 }
 
 TEST_F(PortDriverTest, SendCharWritesThrOnlyAfterTransmitterEmpty) {
   uart->lsrScript = {0x00, 0x01 | 0x40, 0x20};  // busy, busy (other bits), empty
-  SendChar(*machine, "COM1", 'Q');
+  SendChar(bus, "COM1", 'Q');
   const std::vector<Access> expected = {
       {Op::kRead, 0x3FD, 0x00}, {Op::kWait, 0x3F8, 0x20}, {Op::kRead, 0x3FD, 0x41},
       {Op::kWait, 0x3F8, 0x20}, {Op::kRead, 0x3FD, 0x20}, {Op::kWrite, 0x3F8, 'Q'},
@@ -113,7 +109,7 @@ TEST_F(PortDriverTest, ReceiveCharReadsRbrOnlyAfterDataReadyEvenWithAStaleByte) 
   uart->lsrScript = {0x20, 0x3E, 0x21};  // errors and THRE are not data ready
   uart->rbrScript = {'R'};
   uint8_t byte = 0;
-  ASSERT_TRUE(ReceiveChar(*machine, "COM2", byte));
+  ASSERT_TRUE(ReceiveChar(bus, "COM2", byte));
   EXPECT_EQ(byte, 'R');
   const std::vector<Access> expected = {
       {Op::kRead, 0x2FD, 0x20}, {Op::kWait, 0x2F8, 0x01}, {Op::kRead, 0x2FD, 0x3E},
@@ -124,16 +120,47 @@ TEST_F(PortDriverTest, ReceiveCharReadsRbrOnlyAfterDataReadyEvenWithAStaleByte) 
 
 TEST_F(PortDriverTest, ReceiveCharTimesOutWithTheByteUnchanged) {
   uint8_t byte = 0x42;
-  EXPECT_FALSE(ReceiveChar(*machine, "COM1", byte, 100));
+  EXPECT_FALSE(ReceiveChar(bus, "COM1", byte, 100));
   EXPECT_EQ(byte, 0x42);
   for (const Access& a : uart->accesses) {
     EXPECT_FALSE(a.op == Op::kRead && a.port == 0x3F8) << "RBR read";
   }
 }
 
+// The dialogue's wait also looks at MSR between LSR and each wait, and ends
+// when the line was lost and is back (a delta bit with DSR up).
+TEST_F(PortDriverTest, WatchingTheLineReadsMsrBetweenLsrAndEachWait) {
+  uart->lsrScript = {0x20, 0x20};
+  uart->onWait = [this] { uart->modemDeltas = uart::kDeltaDsr | uart::kDeltaDcd; };
+  uint8_t byte = 0x42;
+  EXPECT_EQ(ReceiveCharWatchingLine(bus, "COM1", byte, 100), Reception::kLineBack);
+  EXPECT_EQ(byte, 0x42);
+  const uint8_t up = uart::kCts | uart::kDsr | uart::kDcd;
+  const std::vector<Access> expected = {
+      {Op::kRead, 0x3FD, 0x20}, {Op::kRead, 0x3FE, up},          {Op::kWait, 0x3F8, 0x01},
+      {Op::kRead, 0x3FD, 0x20}, {Op::kRead, 0x3FE, up | 0x0A},
+  };
+  EXPECT_EQ(uart->accesses, expected);
+  EXPECT_FALSE(LineCameBack(bus, "COM1")) << "reading MSR cleared the deltas";
+
+  struct Case {
+    uint8_t msr;
+    bool back;
+  };
+  const Case cases[] = {
+      {0x02 | 0x20, true},  {0x08 | 0x80, false},  // DCD alone is not DSR
+      {0x08 | 0xA0, true},  {0x02 | 0x08, false},  // lost, not back yet
+      {0xB0, false},        {0x01 | 0xB0, false},  // no change; only CTS changed
+  };
+  for (const Case& c : cases) {
+    uart->msrScript = {c.msr};
+    EXPECT_EQ(LineCameBack(bus, "COM2"), c.back) << int{c.msr};
+  }
+}
+
 TEST_F(PortDriverTest, ClearReceiverIsOneRbrReadWithoutLsr) {
   uart->incoming = "x";
-  ClearReceiver(*machine, "COM1");
+  ClearReceiver(bus, "COM1");
   const std::vector<Access> expected = {{Op::kRead, 0x3F8, 'x'}};
   EXPECT_EQ(uart->accesses, expected);
 }

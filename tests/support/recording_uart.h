@@ -14,7 +14,8 @@ namespace vrz::testing {
 // A UART bus that records every register access in order. LSR and RBR reads
 // take their values from scripts first; with the scripts empty, LSR shows a
 // byte ready while `incoming` holds one and RBR takes it (a stale RBR keeps
-// the last byte). THR writes are kept in `sent` as well.
+// the last byte). THR writes are kept in `sent` as well. MSR shows the line
+// up, with `modemDeltas` until it is read (or its script's values).
 class RecordingUart : public UartBus {
  public:
   enum class Op { kRead, kWrite, kWait };
@@ -28,11 +29,12 @@ class RecordingUart : public UartBus {
   std::vector<Access> accesses;
   std::deque<uint8_t> lsrScript;
   std::deque<uint8_t> rbrScript;
+  std::deque<uint8_t> msrScript;
   std::string incoming;
   std::string sent;
   uint8_t staleRbr = 0;
-  uint32_t reconnections = 0;
-  std::string problem;
+  uint8_t modemDeltas = 0;
+  int64_t clockMs = 0;
   // Called at each wait, so that a test can make bytes arrive meanwhile.
   std::function<void()> onWait;
 
@@ -57,6 +59,14 @@ class RecordingUart : public UartBus {
         value = staleRbr;
       }
       staleRbr = value;
+    } else if (offset == uart::kMsr) {
+      if (!msrScript.empty()) {
+        value = msrScript.front();
+        msrScript.pop_front();
+      } else {
+        value = uart::kCts | uart::kDsr | uart::kDcd | modemDeltas;
+        modemDeltas = 0;
+      }
     }
     accesses.push_back({Op::kRead, port, value});
     return value;
@@ -71,14 +81,14 @@ class RecordingUart : public UartBus {
     accesses.push_back({Op::kWait, base, bits});
     if (onWait) onWait();
     const bool scripted = !lsrScript.empty();
-    const bool ready = (bits & uart::kTransmitterEmpty) || !incoming.empty();
+    const bool ready =
+        (bits & uart::kTransmitterEmpty) || !incoming.empty() || modemDeltas != 0;
     if (scripted || ready) return true;
     if (timeoutMs >= 0) return false;
     throw std::runtime_error("the program would wait for ever on the fake UART");
   }
 
-  std::string Problem(uint16_t) override { return problem; }
-  uint32_t Reconnections(uint16_t) override { return reconnections; }
+  int64_t NowMs() override { return clockMs; }
 
   std::vector<Access> Writes() const {
     std::vector<Access> writes;

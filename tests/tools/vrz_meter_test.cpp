@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -88,13 +89,13 @@ class VrzMeterTest : public ::testing::Test {
   void Connect(const VrzMeter& meter, int16_t baud = 9600) {
     ASSERT_EQ(meter.path().rfind("/dev/pts/", 0), 0u) << meter.path();
     machine = testing::MakeHeadlessMachine();
-    machine->uart = MakeSerialPorts(*machine, meter.path(), "sim");
-    InitPort(*machine, "COM1", baud, 8, 1, 'n');
-    ClearReceiver(*machine, "COM1");
-    ASSERT_EQ(PortProblem(*machine, "COM1"), "");
+    AttachSerialPorts(*machine, meter.path(), "sim");
+    InitPort(*machine->uart, "COM1", baud, 8, 1, 'n');
+    ClearReceiver(*machine->uart, "COM1");
+    ASSERT_EQ(PortProblem(machine->portDescriptions.get(), "COM1"), "");
   }
   std::string Ask(std::string_view command) {
-    EXPECT_TRUE(Exchange(*machine, "COM1", command, 2000)) << command;
+    EXPECT_TRUE(Exchange(*machine->uart, "COM1", command, 2000)) << command;
     return MeterReply;
   }
   std::unique_ptr<Machine> machine;
@@ -146,7 +147,7 @@ TEST_F(VrzMeterTest, SilentMeterAndSymbolicLink) {
   VrzMeter meter({"--silent", "--link", link.string()});
   ASSERT_EQ(std::filesystem::read_symlink(link).string(), meter.path());
   Connect(meter);
-  EXPECT_FALSE(Exchange(*machine, "COM1", kIdentifyCommand, 200));
+  EXPECT_FALSE(Exchange(*machine->uart, "COM1", kIdentifyCommand, 200));
   machine.reset();
   meter.Stop();
   EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link goes with the meter";
@@ -160,6 +161,21 @@ TEST_F(VrzMeterTest, BaudDelayPacesTheReplies) {
   for (int i = 0; i < 3; ++i) Ask(kReadingCommand);
   // 7 + 12 bytes of 10 bits at 2400 baud: 79 ms a reading.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 78));
+}
+
+// The meter is a small tool for any machine with a serial port: it needs
+// neither the window's libraries nor the snapshots'.
+TEST(VrzMeterTool, LinksNeitherSdlNorPng) {
+  const std::string command = "ldd " + std::string(VRZ_BINARY_DIR) + "/vrz-meter 2>&1";
+  std::FILE* ldd = ::popen(command.c_str(), "r");
+  ASSERT_NE(ldd, nullptr);
+  std::string libraries;
+  char line[512];
+  while (std::fgets(line, sizeof line, ldd) != nullptr) libraries += line;
+  ASSERT_EQ(::pclose(ldd), 0) << libraries;
+  EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("SDL"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("png"), std::string::npos) << libraries;
 }
 
 TEST(LinkNoticeTest, LiesOverTheScreenAndPutsItBack) {

@@ -145,48 +145,54 @@ class VolumeFile {
 volatile sig_atomic_t stopRequested = 0;
 void OnStop(int) { stopRequested = 1; }
 
-}  // namespace
+// The pseudo-terminal whose device the program opens.
+struct Pty {
+  int master = -1;
+  int device = -1;  // kept open so that the device stays between two programs
+  std::string path;
+};
 
-int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    Usage();
-    return 2;
-  }
-
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+bool OpenPty(Pty& pty) {
+  pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty.master < 0 || ::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) {
     std::perror("vrz-meter: pseudo-terminal");
-    return 1;
+    return false;
   }
-  char slavePath[128];
-  if (::ptsname_r(master, slavePath, sizeof slavePath) != 0) {
+  char path[128];
+  if (::ptsname_r(pty.master, path, sizeof path) != 0) {
     std::perror("vrz-meter: ptsname");
-    return 1;
+    return false;
   }
-  // Kept open so that the device stays there between two programs, raw so
-  // that nothing is echoed back to the meter before the program sets it up.
-  const int slave = ::open(slavePath, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  pty.path = path;
+  // Raw, so that nothing is echoed back to the meter before the program
+  // sets the device up.
+  pty.device = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios raw{};
-  if (slave < 0 || ::tcgetattr(slave, &raw) != 0) {
+  if (pty.device < 0 || ::tcgetattr(pty.device, &raw) != 0) {
     std::perror("vrz-meter: device");
-    return 1;
+    return false;
   }
   ::cfmakeraw(&raw);
-  ::tcsetattr(slave, TCSANOW, &raw);
-  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  ::tcsetattr(pty.device, TCSANOW, &raw);
+  ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+  return true;
+}
 
-  if (!options.link.empty()) {
-    struct stat info{};
-    if (::lstat(options.link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-      ::unlink(options.link.c_str());
-    }
-    if (::symlink(slavePath, options.link.c_str()) != 0) {
-      std::fprintf(stderr, "vrz-meter: %s: %s\n", options.link.c_str(), std::strerror(errno));
-      return 1;
-    }
+// The symbolic link to the device, replacing one left by an earlier run.
+bool MakeLink(const std::string& link, const std::string& target) {
+  if (link.empty()) return true;
+  struct stat info{};
+  if (::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) ::unlink(link.c_str());
+  if (::symlink(target.c_str(), link.c_str()) != 0) {
+    std::fprintf(stderr, "vrz-meter: %s: %s\n", link.c_str(), std::strerror(errno));
+    return false;
   }
+  return true;
+}
 
+// Ctrl+C and SIGTERM end the service; they are blocked except inside the
+// wait, whose signal mask is returned.
+sigset_t HandleStopSignals() {
   struct sigaction stop{};
   stop.sa_handler = OnStop;
   ::sigaction(SIGINT, &stop, nullptr);
@@ -199,84 +205,130 @@ int main(int argc, char** argv) {
   ::sigprocmask(SIG_BLOCK, &blocked, &waiting);
   sigdelset(&waiting, SIGINT);
   sigdelset(&waiting, SIGTERM);
+  return waiting;
+}
 
-  std::printf("%s\n", slavePath);
-  std::fflush(stdout);
+// The meter on the line: it hears the bytes the program sends, each taking
+// its time at the rate given, and answers each command after its delay.
+class LineService {
+ public:
+  LineService(const Options& options, int master)
+      : options_(options),
+        master_(master),
+        meter_(options.meter),
+        volume_(options.volumeFile),
+        byteUs_(options.baud > 0 ? 10 * 1000000 / options.baud : 0),
+        startUs_(NowUs()) {}
 
-  // Bytes go out at their time on the line: wake as close to it as we can.
-  if (options.baud > 0) ::prctl(PR_SET_TIMERSLACK, 1UL);
+  void Run(const sigset_t& waiting) {
+    while (stopRequested == 0) {
+      SendDue();
+      pollfd watch{master_, POLLIN, 0};
+      timespec wait{};
+      const int ready = ::ppoll(&watch, 1, NextWake(wait), &waiting);
+      if (ready <= 0 || (watch.revents & POLLIN) == 0) continue;  // a signal, or time to send
+      unsigned char buffer[4096];
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got > 0) Hear(buffer, static_cast<size_t>(got));
+    }
+    PrintHeard();
+  }
 
-  vrz::MeterModel meter(options.meter);
-  VolumeFile volume(options.volumeFile);
-  const int64_t byteUs = options.baud > 0 ? 10 * 1000000 / options.baud : 0;
-  const int64_t startUs = NowUs();
-  int64_t receivedUntilUs = 0;  // when the last byte received is fully on the line
+ private:
   struct Outgoing {
     int64_t atUs;
     char byte;
   };
-  std::deque<Outgoing> outgoing;
-  std::string heard;  // the bytes received, printed at each CR
 
-  auto printHeard = [&] {
-    if (heard.empty()) return;
-    std::printf("re\u00e7u :");
-    for (unsigned char c : heard) std::printf(" %02X", c);
-    std::printf("\n");
-    std::fflush(stdout);
-    heard.clear();
-  };
-
-  while (stopRequested == 0) {
+  // Everything due goes out in one write.
+  void SendDue() {
     const int64_t now = NowUs();
-    // Everything due goes out in one write.
     std::string due;
-    while (!outgoing.empty() && outgoing.front().atUs <= now) {
-      due.push_back(outgoing.front().byte);
-      outgoing.pop_front();
+    while (!outgoing_.empty() && outgoing_.front().atUs <= now) {
+      due.push_back(outgoing_.front().byte);
+      outgoing_.pop_front();
     }
-    if (!due.empty() && ::write(master, due.data(), due.size()) < 0 && errno != EAGAIN) {
+    if (!due.empty() && ::write(master_, due.data(), due.size()) < 0 && errno != EAGAIN) {
       // Nobody at the other end: the reply is lost, as on a cable unplugged.
-      outgoing.clear();
-    }
-    timespec wait{};
-    timespec* timeout = nullptr;
-    if (!outgoing.empty()) {
-      const int64_t left = std::max<int64_t>(0, outgoing.front().atUs - NowUs());
-      wait.tv_sec = static_cast<time_t>(left / 1000000);
-      wait.tv_nsec = static_cast<long>(left % 1000000 * 1000);
-      timeout = &wait;
-    }
-    pollfd watch{master, POLLIN, 0};
-    const int ready = ::ppoll(&watch, 1, timeout, &waiting);
-    if (ready < 0) continue;  // a signal: the loop test sees it
-    if ((watch.revents & POLLIN) == 0) continue;
-    unsigned char buffer[4096];
-    const ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got <= 0) continue;
-    const int64_t arrived = NowUs();
-    for (ssize_t i = 0; i < got; ++i) {
-      receivedUntilUs = std::max(arrived, receivedUntilUs) + byteUs;
-      if (options.verbose) {
-        heard.push_back(static_cast<char>(buffer[i]));
-        if (buffer[i] == '\r' || heard.size() >= 32) printHeard();
-      }
-      const int64_t nowMs = (receivedUntilUs - startUs) / 1000;
-      if (buffer[i] == '\r') volume.Refresh(meter, nowMs);
-      const std::string reply = meter.Receive(buffer[i], nowMs);
-      // The reply follows the command on the line: each byte is there once
-      // its ten bits have gone by.
-      int64_t at = std::max(receivedUntilUs, outgoing.empty() ? 0 : outgoing.back().atUs) +
-                   options.replyDelayMs * int64_t{1000};
-      for (char c : reply) {
-        at += byteUs;
-        outgoing.push_back({at, c});
-      }
+      outgoing_.clear();
     }
   }
-  printHeard();
+
+  // Until the next byte is due to go out; null (no limit) when none is.
+  timespec* NextWake(timespec& wait) const {
+    if (outgoing_.empty()) return nullptr;
+    const int64_t left = std::max<int64_t>(0, outgoing_.front().atUs - NowUs());
+    wait.tv_sec = static_cast<time_t>(left / 1000000);
+    wait.tv_nsec = static_cast<long>(left % 1000000 * 1000);
+    return &wait;
+  }
+
+  void Hear(const unsigned char* bytes, size_t count) {
+    const int64_t arrived = NowUs();
+    for (size_t i = 0; i < count; ++i) {
+      receivedUntilUs_ = std::max(arrived, receivedUntilUs_) + byteUs_;
+      if (options_.verbose) {
+        heard_.push_back(static_cast<char>(bytes[i]));
+        if (bytes[i] == '\r' || heard_.size() >= 32) PrintHeard();
+      }
+      const int64_t nowMs = (receivedUntilUs_ - startUs_) / 1000;
+      if (bytes[i] == '\r') volume_.Refresh(meter_, nowMs);
+      Answer(meter_.Receive(bytes[i], nowMs));
+    }
+  }
+
+  // The reply follows the command on the line: each byte is there once its
+  // ten bits have gone by.
+  void Answer(const std::string& reply) {
+    int64_t at = std::max(receivedUntilUs_, outgoing_.empty() ? 0 : outgoing_.back().atUs) +
+                 options_.replyDelayMs * int64_t{1000};
+    for (char c : reply) {
+      at += byteUs_;
+      outgoing_.push_back({at, c});
+    }
+  }
+
+  // The bytes heard since the last print, in hexadecimal.
+  void PrintHeard() {
+    if (heard_.empty()) return;
+    std::printf("re\u00e7u :");
+    for (unsigned char c : heard_) std::printf(" %02X", c);
+    std::printf("\n");
+    std::fflush(stdout);
+    heard_.clear();
+  }
+
+  const Options& options_;
+  int master_;
+  vrz::MeterModel meter_;
+  VolumeFile volume_;
+  const int64_t byteUs_;
+  const int64_t startUs_;
+  int64_t receivedUntilUs_ = 0;  // when the last byte received is fully on the line
+  std::deque<Outgoing> outgoing_;
+  std::string heard_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    Usage();
+    return 2;
+  }
+  Pty pty;
+  if (!OpenPty(pty) || !MakeLink(options.link, pty.path)) return 1;
+  const sigset_t waiting = HandleStopSignals();
+  std::printf("%s\n", pty.path.c_str());
+  std::fflush(stdout);
+  // Bytes go out at their time on the line: wake as close to it as we can.
+  if (options.baud > 0) ::prctl(PR_SET_TIMERSLACK, 1UL);
+
+  LineService(options, pty.master).Run(waiting);
+
   if (!options.link.empty()) ::unlink(options.link.c_str());
-  ::close(slave);
-  ::close(master);
+  ::close(pty.device);
+  ::close(pty.master);
   return 0;
 }
