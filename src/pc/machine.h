@@ -32,7 +32,7 @@ class Machine {
   std::unique_ptr<FrontEnd> frontEnd;
   Console console;
   GraphSurface graph;
-  std::unique_ptr<UartBus> uart;
+  std::unique_ptr<UartBus> uart;  // never null: COM1 and COM2, cables or not
   std::unique_ptr<PortDescriptions> portDescriptions;  // may be null: nothing to tell
   std::unique_ptr<FileSystem> files;
 };

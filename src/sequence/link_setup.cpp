@@ -20,7 +20,8 @@ constexpr uint8_t kEsc = 27;
 }
 }  // namespace
 
-void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, RunState& run) {
+void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
+                  PortDescriptions* ports, RunState& run) {
   console.MoveCursor(6, 10);
   console.Write("Indiquer le n\xF8 du port s\x82rie sur lequel est branch\x82 le pH-m\x8Atre");
   console.MoveCursor(6, 11);
@@ -44,17 +45,17 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, Ru
   if (portKey == kEsc) EndProgram(console);
 
   const std::string portName = portKey == '1' ? "COM1" : "COM2";
-  InitPort(*machine.uart, portName, run.BaudRate, 8, 1, 'n');
+  InitPort(serial, portName, run.BaudRate, 8, 1, 'n');
   console.MoveCursor(6, 13);
   console.Write("Le port COM");
   console.WriteChar(portKey);
   console.Write(" est initialis\x82 \x85 ");
   console.Write(FormatInteger(run.BaudRate, 0));
   console.Write(" bauds ...");
-  ClearReceiver(*machine.uart, portName);
+  ClearReceiver(serial, portName);
   run.PortName = portName;
 
-  const std::string problem = PortProblem(machine.portDescriptions.get(), portName);
+  const std::string problem = PortProblem(ports, portName);
   if (!problem.empty()) {
     console.WriteLineEnd();
     console.Write(problem);
@@ -62,7 +63,7 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, Ru
     console.SetTextColour(14);
     EndWithLinkFailure(console);
   }
-  Exchange(*machine.uart, portName, kIdentifyCommand, kIdentifyTimeoutMs);
+  Exchange(serial, portName, kIdentifyCommand, kIdentifyTimeoutMs);
   console.Write(MeterReply);
   console.WriteLineEnd();
   const bool identified = MeterReply.find(kMeterIdentity) != std::string::npos;
@@ -79,7 +80,7 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, Ru
   console.ReadKey();
 
   do {
-    Exchange(*machine.uart, portName, kModeQueryCommand);
+    Exchange(serial, portName, kModeQueryCommand);
   } while (MeterReply != kPhModeReply);
   console.SetTextColour(15);
 }

@@ -46,7 +46,7 @@ int16_t PlotCoordinate(int origin, int direction, Real value) {
   return static_cast<int16_t>(position);
 }
 
-void RunMeasurementLoop(Console& console, GraphSurface& graph, Machine& machine, RunState& run) {
+void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial, RunState& run) {
   int16_t entryIndex = 1;
   for (;;) {
     // The entry markers, over the first five cells of the last entry.
@@ -71,7 +71,7 @@ void RunMeasurementLoop(Console& console, GraphSurface& graph, Machine& machine,
 
     Real currentPh = 0;
     for (;;) {
-      Exchange(*machine.uart, run.PortName, kReadingCommand);
+      Exchange(serial, run.PortName, kReadingCommand);
       currentPh = ParseReal(ReadingText(MeterReply)).value;
       entry.ph = currentPh;
       const std::string phText = FormatFixed(currentPh, 2, 2);

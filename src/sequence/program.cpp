@@ -59,9 +59,9 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
     }
     ReadOption(console, run, arguments);
     ShowTitleScreen(console, run);
-    RunLinkSetup(console, machine.keyboard, machine, run);
+    RunLinkSetup(console, machine.keyboard, *machine.uart, machine.portDescriptions.get(), run);
     DrawAcquisitionScreen(console, graph);
-    RunMeasurementLoop(console, graph, machine, run);
+    RunMeasurementLoop(console, graph, *machine.uart, run);
     RunSaveDialogue(console, machine.keyboard, graph, *machine.files, run);
   } catch (const ProgramEnd& end) {
     status = end.status;

@@ -8,6 +8,8 @@
 #include "pc/graph_surface.h"
 #include "pc/keyboard_data.h"
 #include "pc/machine.h"
+#include "pc/serial_link.h"
+#include "pc/uart.h"
 #include "sequence/run_state.h"
 
 namespace vrz {
@@ -21,11 +23,12 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 // screen left as it is, status 0.
 [[noreturn]] void EndProgram(Console& console);
 
-// The stages, in the order they run. The two that talk to the meter reach
-// its serial port through `machine`, for that alone.
-void RunLinkSetup(Console& console, KeyboardData& keyboard, Machine& machine, RunState& run);
+// The stages, in the order they run. The two that talk to the meter get the
+// serial ports; the link set-up also what keeps a port from working.
+void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
+                  PortDescriptions* ports, RunState& run);
 void DrawAcquisitionScreen(Console& console, GraphSurface& graph);
-void RunMeasurementLoop(Console& console, GraphSurface& graph, Machine& machine, RunState& run);
+void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial, RunState& run);
 [[noreturn]] void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
                                   FileSystem& files, RunState& run);
 
