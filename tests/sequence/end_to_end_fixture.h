@@ -1,8 +1,8 @@
 #pragma once
 // The real vrz program on a pseudo-terminal of its own, talking to the real
-// vrz-meter on another one. What vrz writes is played into a small terminal
-// model (cursor moves, erases, SGR colours, UTF-8 text), so that a test can
-// read the 80 x 25 screen back as CP437 bytes and PC attributes.
+// vrz-meter on another one. What vrz writes is played into the test support's
+// terminal model, so that a test can read the 80 x 25 screen back as CP437
+// bytes and PC attributes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/cp437.h"
+#include "support/terminal_model.h"
 
 extern char** environ;
 
@@ -53,254 +53,10 @@ inline std::string BinaryPath(const std::string& name) {
 
 // ---- Terminal model ---------------------------------------------------------
 
-struct Cell {
-  uint8_t character = ' ';
-  uint8_t attribute = 0x07;
-};
-
-// A terminal as vrz's terminal front end drives it, one row taller than the
-// PC's screen so that the shell's row after the end does not scroll it away.
-// Colours are kept as the PC attribute byte they stand for (colour,
-// background << 4, blink).
-class TerminalModel {
- public:
-  static constexpr int kColumns = 80;
-  static constexpr int kRows = 26;
-
-  TerminalModel() {
-    for (int i = 0; i < 256; ++i) {
-      const char32_t point = kCp437ToUnicode[static_cast<size_t>(i)];
-      if (i == 0 && point == 0x20) continue;  // the blank is byte 0x20
-      fromUnicode_[point] = static_cast<uint8_t>(i);
-    }
-  }
-
-  void Feed(std::string_view bytes) {
-    for (char c : bytes) FeedByte(static_cast<uint8_t>(c));
-  }
-
-  const Cell& At(int column, int row) const {
-    return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
-  }
-  // `length` bytes of row `row` from `column` (1-based).
-  std::string Text(int row, int column, size_t length) const {
-    std::string text;
-    for (int c = column; c < column + static_cast<int>(length) && c <= kColumns; ++c) {
-      text.push_back(static_cast<char>(At(c, row).character));
-    }
-    return text;
-  }
-  std::string Row(int row) const { return Text(row, 1, kColumns); }
-  std::string TrimmedRow(int row) const {
-    std::string text = Row(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
-  // True when every cell of `text` at (row, column) holds it in `attribute`.
-  bool Shows(int row, int column, std::string_view text, int attribute = -1) const {
-    if (Text(row, column, text.size()) != text) return false;
-    if (attribute < 0) return true;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (At(column + static_cast<int>(i), row).attribute != attribute) return false;
-    }
-    return true;
-  }
-  std::string Dump() const {
-    std::string out;
-    for (int row = 1; row <= kRows; ++row) {
-      out += std::to_string(row) + (row < 10 ? " |" : "|") + TrimmedRow(row) + "\n";
-    }
-    return out;
-  }
-
-  int cursorColumn() const { return column_; }
-  int cursorRow() const { return row_; }
-  bool cursorVisible() const { return cursorVisible_; }
-  // The colours in force are the terminal's defaults (SGR 0 or never set).
-  bool defaultColours() const { return defaultColours_; }
-
- private:
-  uint8_t Attribute() const {
-    return static_cast<uint8_t>(foreground_ | (background_ << 4) | (blink_ ? 0x80 : 0));
-  }
-  void Scroll() {
-    for (int row = 1; row < kRows; ++row) {
-      for (int c = 1; c <= kColumns; ++c) Ref(c, row) = At(c, row + 1);
-    }
-    for (int c = 1; c <= kColumns; ++c) Ref(c, kRows) = Cell{' ', Attribute()};
-  }
-  Cell& Ref(int column, int row) {
-    return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
-  }
-  void LineFeed() {
-    if (row_ < kRows) {
-      ++row_;
-    } else {
-      Scroll();
-    }
-  }
-  void Put(uint8_t character) {
-    if (pendingWrap_) {
-      pendingWrap_ = false;
-      column_ = 1;
-      LineFeed();
-    }
-    Ref(column_, row_) = Cell{character, Attribute()};
-    if (column_ < kColumns) {
-      ++column_;
-    } else {
-      pendingWrap_ = true;
-    }
-  }
-  void PutCodePoint(char32_t point) {
-    const auto found = fromUnicode_.find(point);
-    Put(found != fromUnicode_.end() ? found->second : static_cast<uint8_t>('?'));
-  }
-
-  static int PcColour(int ansi) {
-    static constexpr std::array<int, 8> kPc = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kPc[static_cast<size_t>(ansi)];
-  }
-  void Sgr(const std::vector<int>& parameters) {
-    for (int p : parameters.empty() ? std::vector<int>{0} : parameters) {
-      if (p == 0) {
-        foreground_ = 7;
-        background_ = 0;
-        blink_ = false;
-        defaultColours_ = true;
-        continue;
-      }
-      defaultColours_ = false;
-      if (p == 5) blink_ = true;
-      if (p == 25) blink_ = false;
-      if (p >= 30 && p <= 37) foreground_ = PcColour(p - 30);
-      if (p == 39) foreground_ = 7;
-      if (p >= 90 && p <= 97) foreground_ = PcColour(p - 90) + 8;
-      if (p >= 40 && p <= 47) background_ = PcColour(p - 40);
-      if (p == 49) background_ = 0;
-    }
-  }
-  void Csi(char final) {
-    std::vector<int> parameters;
-    bool isPrivate = false;
-    std::string text = csi_;
-    if (!text.empty() && text[0] == '?') {
-      isPrivate = true;
-      text.erase(0, 1);
-    }
-    if (!text.empty()) {
-      size_t start = 0;
-      for (;;) {
-        const size_t semicolon = text.find(';', start);
-        const std::string part = text.substr(start, semicolon - start);
-        parameters.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-        if (semicolon == std::string::npos) break;
-        start = semicolon + 1;
-      }
-    }
-    auto parameter = [&](size_t i, int fallback) {
-      return i < parameters.size() && parameters[i] > 0 ? parameters[i] : fallback;
-    };
-    if (isPrivate) {
-      if (final == 'h' && parameter(0, 0) == 25) cursorVisible_ = true;
-      if (final == 'l' && parameter(0, 0) == 25) cursorVisible_ = false;
-      return;
-    }
-    switch (final) {
-      case 'H':
-      case 'f':
-        row_ = std::min(parameter(0, 1), kRows);
-        column_ = std::min(parameter(1, 1), kColumns);
-        pendingWrap_ = false;
-        break;
-      case 'K':
-        for (int c = column_; c <= kColumns; ++c) Ref(c, row_) = Cell{' ', Attribute()};
-        break;
-      case 'J':
-        if (parameter(0, 0) == 2) {
-          for (Cell& cell : cells_) cell = Cell{' ', Attribute()};
-        }
-        break;
-      case 'm':
-        Sgr(parameters);
-        break;
-      default:
-        break;
-    }
-  }
-  void FeedByte(uint8_t byte) {
-    switch (state_) {
-      case State::kEscape:
-        if (byte == '[') {
-          state_ = State::kCsi;
-          csi_.clear();
-        } else {
-          state_ = State::kNormal;
-        }
-        return;
-      case State::kCsi:
-        if (byte >= 0x40 && byte <= 0x7E) {
-          state_ = State::kNormal;
-          Csi(static_cast<char>(byte));
-        } else {
-          csi_.push_back(static_cast<char>(byte));
-        }
-        return;
-      case State::kNormal:
-        break;
-    }
-    if (utf8Left_ > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        point_ = (point_ << 6) | (byte & 0x3F);
-        if (--utf8Left_ == 0) PutCodePoint(point_);
-        return;
-      }
-      utf8Left_ = 0;
-      Put('?');
-    }
-    if (byte >= 0xC0) {
-      utf8Left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-      point_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
-      return;
-    }
-    switch (byte) {
-      case 0x1B:
-        state_ = State::kEscape;
-        return;
-      case '\r':
-        column_ = 1;
-        pendingWrap_ = false;
-        return;
-      case '\n':
-        pendingWrap_ = false;
-        LineFeed();
-        return;
-      case '\b':
-        if (column_ > 1) --column_;
-        pendingWrap_ = false;
-        return;
-      default:
-        break;
-    }
-    if (byte >= 0x20 && byte < 0x80) Put(byte);
-  }
-
-  enum class State { kNormal, kEscape, kCsi };
-  std::array<Cell, kColumns * kRows> cells_{};
-  std::map<char32_t, uint8_t> fromUnicode_;
-  State state_ = State::kNormal;
-  std::string csi_;
-  int utf8Left_ = 0;
-  char32_t point_ = 0;
-  int column_ = 1;
-  int row_ = 1;
-  bool pendingWrap_ = false;
-  int foreground_ = 7;
-  int background_ = 0;
-  bool blink_ = false;
-  bool cursorVisible_ = true;
-  bool defaultColours_ = true;
-};
+// The terminal is one row taller than the PC's screen, so that the shell's
+// row after the end does not scroll the last screen away.
+inline constexpr int kTerminalRows = 26;
+using TerminalModel = vrz::testing::TerminalModel;
 
 // ---- Processes --------------------------------------------------------------
 
@@ -528,7 +284,7 @@ class Program {
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     winsize size{};
     size.ws_col = 80;
-    size.ws_row = TerminalModel::kRows;
+    size.ws_row = kTerminalRows;
     ::ioctl(master_, TIOCSWINSZ, &size);
     ::tcgetattr(slave_, &before_);
 
@@ -676,7 +432,7 @@ class Program {
   termios before_{};
   std::mutex mutex_;
   std::condition_variable changed_;
-  TerminalModel screen_;
+  TerminalModel screen_{{.rows = kTerminalRows}};
   std::string output_;
   std::optional<Reader> reader_;
 };

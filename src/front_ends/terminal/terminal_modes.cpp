@@ -70,9 +70,11 @@ void OnEndingSignal(int signal, siginfo_t* info, void*) {
   errno = savedErrno;
 }
 
+// The shell's lines while the process is stopped look as after its end; on
+// SIGCONT the front end takes the terminal back and draws it again.
 void OnStop(int) {
   const int savedErrno = errno;
-  if (gEntered && gRaw) ::tcsetattr(gInFd, TCSANOW, &gSaved);
+  if (gEntered) RestoreTerminal();
   ::raise(SIGSTOP);
   errno = savedErrno;
 }
