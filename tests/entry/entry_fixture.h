@@ -2,32 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "entry/field_editor.h"
 #include "entry/keyboard_layer.h"
-#include "support/headless_front_end.h"
-#include "pc/machine.h"
+#include "support/headless_machine.h"
 
 namespace vrz::testing {
 
-// The scripted keyboard, able to run a check each time the program waits
-// for a key (that is, between two keys of the editor).
-class WatchedFrontEnd : public HeadlessFrontEnd {
- public:
-  using HeadlessFrontEnd::HeadlessFrontEnd;
-  std::function<void()> onWait;
-  int Wait(std::span<WaitFd> fds, int timeoutMs) override {
-    if (onWait) onWait();
-    return HeadlessFrontEnd::Wait(fds, timeoutMs);
-  }
-};
-
 // A headless PC with the keyboard layer's and editor's globals in a known
 // state, a screen the program owns, and helpers to read it.
-class EntryTest : public ::testing::Test {
+class EntryTest : public ::testing::Test, protected HeadlessMachine {
  protected:
   EntryTest() {
     InsertFlag = 0;
@@ -39,26 +24,7 @@ class EntryTest : public ::testing::Test {
     machine.console.ClearScreen();
   }
 
-  Machine machine{[](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-    return std::make_unique<WatchedFrontEnd>(video, keyboard);
-  }};
-  WatchedFrontEnd& keys = static_cast<WatchedFrontEnd&>(*machine.frontEnd);
-
-  // `length` characters of a row from a column.
-  std::string Cells(int column, int row, int length) const {
-    std::string text;
-    for (int c = column; c < column + length; ++c) {
-      text.push_back(static_cast<char>(machine.video.text.At(c, row).character));
-    }
-    return text;
-  }
-  uint8_t AttributeAt(int column, int row) const {
-    return machine.video.text.At(column, row).attribute;
-  }
   std::string StatusLine() const { return Cells(65, 25, 15); }
-  std::pair<int, int> Cursor() const {
-    return {machine.console.CursorColumn(), machine.console.CursorRow()};
-  }
 };
 
 }  // namespace vrz::testing
