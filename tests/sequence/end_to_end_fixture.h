@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -150,7 +151,9 @@ class Meter {
       ::execv(tool.c_str(), argv.data());
       ::_exit(127);
     }
-    ::close(out[1]);
+    // Kept: a mark written here after the meter's own lines tells when the
+    // reader has taken them all in.
+    markWriter_ = out[1];
     output_ = out[0];
     reader_.emplace(output_, [this](std::string_view bytes) { Heard(bytes); });
     std::unique_lock lock(mutex_);
@@ -197,10 +200,20 @@ class Meter {
     for (size_t i = 1; i < lines_.size(); ++i) all += lines_[i] + "\n";
     return all + partial_;
   }
-  // Stops the process where it is: it hears and answers nothing until Stop.
+  // Stops the process where it is: it hears and answers nothing until
+  // Resume or Stop. Once stopped, everything it heard before is counted.
   void Pause() {
-    if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0) paused_ = true;
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0) return;
+    int status = 0;
+    while (::waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    paused_ = true;
+    TakeInAllLines();
   }
+  void Resume() {
+    if (paused_ && ::kill(pid_, SIGCONT) == 0) paused_ = false;
+  }
+  // Ends the process; everything it heard is counted after.
   void Stop() {
     if (pid_ > 0) {
       // Continued before the end, never during it: a stop signal that comes
@@ -212,13 +225,28 @@ class Meter {
         WaitForChild(pid_, 10000);
       }
       pid_ = -1;
+      TakeInAllLines();
     }
     if (reader_) reader_->Stop();
-    if (output_ >= 0) ::close(output_);
-    output_ = -1;
+    for (int* fd : {&output_, &markWriter_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
 
  private:
+  // The process prints nothing now (stopped or ended): once the reader has
+  // come to a mark written after its last line, it has taken in every line.
+  void TakeInAllLines() {
+    if (markWriter_ < 0 || !reader_) return;
+    std::unique_lock lock(mutex_);
+    const int mark = ++marksWritten_;
+    lock.unlock();
+    const std::string line = std::string(kMark) + "\n";
+    if (::write(markWriter_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+    lock.lock();
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return marksRead_ >= mark; });
+  }
   int CountLocked(const std::string& hex) const {
     int count = 0;
     for (size_t i = 1; i < lines_.size(); ++i) {
@@ -231,7 +259,11 @@ class Meter {
     std::lock_guard lock(mutex_);
     for (char c : bytes) {
       if (c == '\n') {
-        lines_.push_back(partial_);
+        if (partial_ == kMark) {
+          ++marksRead_;
+        } else {
+          lines_.push_back(partial_);
+        }
         partial_.clear();
       } else {
         partial_.push_back(c);
@@ -240,9 +272,13 @@ class Meter {
     changed_.notify_all();
   }
 
+  static constexpr std::string_view kMark = "-- all lines in --";
   pid_t pid_ = -1;
   bool paused_ = false;
   int output_ = -1;
+  int markWriter_ = -1;
+  int marksWritten_ = 0;
+  int marksRead_ = 0;
   std::string path_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -332,8 +368,13 @@ class Program {
     }
     reader_.emplace(master_, [this](std::string_view bytes) {
       std::lock_guard lock(mutex_);
+      const size_t from = output_.size() < kEndMark.size() ? 0 : output_.size() - kEndMark.size();
       output_.append(bytes);
-      screen_.Feed(bytes);
+      screen_.Feed(bytes);  // the mark is a sequence a terminal ignores
+      if (const size_t at = output_.find(kEndMark, from); at != std::string::npos) {
+        output_.erase(at, kEndMark.size());
+        endMarkRead_ = true;
+      }
       changed_.notify_all();
     });
   }
@@ -357,13 +398,24 @@ class Program {
       bytes.remove_prefix(static_cast<size_t>(put));
     }
   }
-  // Bytes typed that the program has not read yet. Bytes just typed may
-  // still be on their way into this count: it is only telling a while
-  // after the typing.
+  // Bytes typed that the program has not read yet. A poll of the terminal
+  // first takes in the bytes still on their way, so that they count.
   int Unread() const {
+    pollfd watch{slave_, POLLIN, 0};
+    ::poll(&watch, 1, 0);
     int count = 0;
     ::ioctl(slave_, TIOCINQ, &count);
     return count;
+  }
+  // Waits until the program has read every byte typed. Nothing tells when a
+  // terminal's input has been read: look each millisecond.
+  bool WaitUntilRead(int timeoutMs = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Unread() != 0) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   // Waits until the screen satisfies `test`; false after `timeoutMs`.
@@ -395,13 +447,12 @@ class Program {
       const std::optional<int> status = WaitForChild(pid_, timeoutMs);
       if (!status) return -2;
       status_ = status;
-      // The slave stays open here, so the end of its output is no EOF: read
-      // until the ending bytes stop coming.
-      std::unique_lock lock(mutex_);
-      size_t size = output_.size();
-      while (changed_.wait_for(lock, std::chrono::milliseconds(100),
-                               [&] { return output_.size() != size; })) {
-        size = output_.size();
+      // The slave stays open here, so the end of the program's output is no
+      // EOF: a mark written on the slave after it comes out behind it.
+      if (::write(slave_, kEndMark.data(), kEndMark.size()) ==
+          static_cast<ssize_t>(kEndMark.size())) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return endMarkRead_; });
       }
     }
     return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
@@ -424,9 +475,12 @@ class Program {
   const termios& ModesBefore() const { return before_; }
 
  private:
+  // Resets a private mode that no terminal has: nothing shows it.
+  static constexpr std::string_view kEndMark = "\x1b[?7399l";
   int master_ = -1;
   int slave_ = -1;
   std::string slaveName_;
+  bool endMarkRead_ = false;
   pid_t pid_ = -1;
   std::optional<int> status_;
   termios before_{};
@@ -491,6 +545,7 @@ inline const std::string kRatePrompt = "Indiquer la vitesse de transfert en baud
 inline const std::string kDrivePrompt = "Entrez le nom de l'unit\x82 de disque (A, B, ou C) :";
 inline const std::string kNamePrompt = "Entrez le nom du fichier (8 car. max.) : ";
 inline const std::string kCommentPrompt = "Entrez un commentaire : ";
+inline const std::string kGraphHint = "Le graphe est dans la fen\x88tre VRZ : tapez les volumes";
 
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -510,6 +565,7 @@ class EndToEndTest : public ::testing::Test {
   // The meter with fixed readings, unless `options` says otherwise.
   void StartMeter(std::vector<std::string> options = {"--readings", "7.02", "--reply-delay", "2"}) {
     meter = std::make_unique<Meter>(std::move(options));
+    lastPointRequests_ = 0;
     ASSERT_EQ(meter->path().rfind("/dev/pts/", 0), 0u) << meter->path();
   }
   // vrz with the meter as COM1 (or COM2), drives A and C on the temporary
@@ -560,21 +616,31 @@ class EndToEndTest : public ::testing::Test {
         << program->Screen().Dump();
     program->Type(" ");
   }
-  // One point: the volume, a reading, Enter; back at the volume entry after.
+  // One point: the volume, its readings, Enter.
   //
   // Nothing on the terminal shows the graph screen, so the readings the meter
   // hears stand for it: they start once the volume is taken and stop once
-  // the Enter is. A program starved for longer than `quietMs` looks stopped
-  // too early; the keys typed next may then land in the flush after the
-  // Enter, and are typed again (TypeUntil).
-  void Point(const std::string& volume, int quietMs = 50) {
+  // the Enter is. The meter is stopped while the Enter is typed: the program
+  // has it before its next reading comes, so it sends at most one request
+  // more for this point, and any request heard beyond that one is the next
+  // volume's. The keys typed next may still land in the flush after the
+  // Enter; they are typed again then (TypeUntil).
+  void Point(const std::string& volume) {
     TypeVolume(volume);
+    meter->Pause();
+    const int heard = meter->Count(kRead);
     program->Type("\r");
-    ASSERT_TRUE(meter->WaitQuiet(kRead, quietMs)) << "readings go on after Enter";
+    const bool read = program->WaitUntilRead();
+    meter->Resume();
+    ASSERT_TRUE(read) << "the Enter is never read";
+    lastPointRequests_ = heard + 1;
+    // Not needed to be right, only to be quick: keys typed once the readings
+    // have stopped are seldom flushed.
+    meter->WaitQuiet(kRead, 20);
   }
   // A volume typed at the entry, up to its first reading.
   void TypeVolume(const std::string& volume) {
-    const int before = meter->Count(kRead);
+    const int before = std::max(meter->Count(kRead), lastPointRequests_);
     ASSERT_TRUE(TypeUntil(volume + "\r", [&](int timeoutMs) {
       return meter->WaitHeardMoreThan(kRead, before, timeoutMs);
     })) << "no reading for " << volume;
@@ -609,6 +675,8 @@ class EndToEndTest : public ::testing::Test {
   std::string drive;
   std::unique_ptr<Meter> meter;
   std::unique_ptr<Program> program;
+  // The most reading requests the meter can have heard for the points so far.
+  int lastPointRequests_ = 0;
 };
 
 // The tests that reach the graph screen need an X server for its window.

@@ -191,7 +191,6 @@ class TerminalModel {
     const auto parameter = [&](size_t i, int fallback) {
       return i < parameters.size() && parameters[i] > 0 ? parameters[i] : fallback;
     };
-    pendingWrap_ = false;
     if (isPrivate) {
       if (text == "25" && (final == 'h' || final == 'l')) {
         cursorVisible_ = final == 'h';
@@ -202,6 +201,7 @@ class TerminalModel {
     }
     switch (final) {
       case 'H':
+        pendingWrap_ = false;
         if (parameter(0, 1) > rows_ || parameter(1, 1) > kColumns) Refuse("a move off the screen");
         row_ = std::min(parameter(0, 1), rows_);
         column_ = std::min(parameter(1, 1), kColumns);
