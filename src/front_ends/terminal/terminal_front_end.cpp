@@ -372,11 +372,13 @@ void TerminalFrontEnd::DrawNow() {
   out.swap(pendingOutput_);
   if (video_.textScreenOwned) PaintOwnedScreen(out);
   shownVersion_ = video_.version;
+  // Set before the frame goes out: a signal that comes once it shows must
+  // leave the terminal under it.
+  if (modesEntered_) terminal_modes::SetRestoreBytes(EndingBytes());
   WriteOut(out);
   lastDrawMs_ = NowMs();
   firstPendingMs_ = -1;
   if (window_) window_->Show();
-  if (modesEntered_) terminal_modes::SetRestoreBytes(EndingBytes());
 }
 
 // What leaves the terminal as a shell expects it: default colours, the

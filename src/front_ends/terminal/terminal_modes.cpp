@@ -174,6 +174,11 @@ void SetRestoreBytes(std::string_view bytes) {
   gCurrentRestore = next;
 }
 
+std::string_view CurrentRestoreBytes() {
+  const RestoreBytes& current = gRestore[static_cast<size_t>(gCurrentRestore)];
+  return {current.bytes.data(), current.length};
+}
+
 void Leave() {
   if (!gEntered) return;
   RestoreTerminal();

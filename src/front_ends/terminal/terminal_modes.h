@@ -22,6 +22,8 @@ bool Raw();
 // screen). Kept where a signal
 // handler can read them safely; longer than 256 bytes is cut.
 void SetRestoreBytes(std::string_view bytes);
+// The restore bytes a signal would write now.
+std::string_view CurrentRestoreBytes();
 // Writes the restore bytes, restores the saved modes and the former signal
 // actions. Harmless when not entered.
 void Leave();

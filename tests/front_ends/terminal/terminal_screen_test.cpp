@@ -11,9 +11,11 @@
 #include <csignal>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "front_ends/terminal/screen_painter.h"
 #include "front_ends/terminal/terminal_front_end.h"
+#include "front_ends/terminal/terminal_modes.h"
 #include "support/terminal_model.h"
 
 namespace vrz {
@@ -250,6 +252,48 @@ TEST_F(TerminalWait, GraphHintComesBackAfterTheTerminalIsRedrawn) {
     EXPECT_EQ(terminal.TrimmedRow(1), hint) << terminal.Dump();
     EXPECT_FALSE(terminal.cursorVisible());
   }
+}
+
+// A signal may end or stop the process the moment a frame shows: the bytes
+// that leave the terminal under that frame are set before it goes out. The
+// frame goes to a full pipe here, so that the front end is still writing it
+// when the first of its bytes comes out.
+TEST_F(TerminalWait, RestoreBytesAreSetBeforeTheFrameGoesOut) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  const int capacity = ::fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  frontEnd_.reset();
+  frontEnd_ = std::make_unique<TerminalFrontEnd>(video_, keyboard_, slave_, pipeFds[1]);
+  const std::string filler(static_cast<size_t>(capacity), 'x');
+  ASSERT_EQ(::write(pipeFds[1], filler.data(), filler.size()), capacity);
+  // A screen that takes several times the pipe to draw.
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      video_.text.At(column, row) = TextCell{0x82, static_cast<uint8_t>(row * 80 + column)};
+    }
+  }
+  video_.textScreenOwned = true;
+  ++video_.version;
+  std::thread drawing([&] {
+    frontEnd_->Flush();
+    frontEnd_.reset();
+    ::close(pipeFds[1]);  // the end of what is written
+  });
+  std::string read(static_cast<size_t>(capacity) + 1, '\0');
+  size_t got = 0;
+  while (got < read.size()) {
+    const ssize_t n = ::read(pipeFds[0], read.data() + got, read.size() - got);
+    ASSERT_GT(n, 0);
+    got += static_cast<size_t>(n);
+  }
+  // The frame's first byte is out; the front end still waits to write the rest.
+  EXPECT_EQ(std::string(terminal_modes::CurrentRestoreBytes().substr(0, 10)), "\x1b[0m\x1b[?25h");
+  char rest[4096];
+  while (::read(pipeFds[0], rest, sizeof rest) > 0) {
+  }
+  drawing.join();
+  ::close(pipeFds[0]);
 }
 
 }  // namespace
