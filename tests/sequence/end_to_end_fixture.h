@@ -627,6 +627,7 @@ class EndToEndTest : public ::testing::Test {
   // Enter; they are typed again then (TypeUntil).
   void Point(const std::string& volume) {
     TypeVolume(volume);
+    if (::testing::Test::HasFatalFailure()) return;
     meter->Pause();
     const int heard = meter->Count(kRead);
     program->Type("\r");
