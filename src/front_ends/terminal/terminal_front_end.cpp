@@ -343,7 +343,7 @@ void TerminalFrontEnd::PaintOwnedScreen(std::string& out) {
       ShowsNothing();
       out += FirstCharacters(kGraphHint, columns_);
       graphHintShown_ = true;
-      promptRow_ = 2;  // a stop shows the shell's lines under the hint
+      promptRow_ = 2;  // the shell's lines, at a stop or a signal, come under it
     }
     painter_.HideCursor(out);
     return;

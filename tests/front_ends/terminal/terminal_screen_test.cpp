@@ -236,6 +236,8 @@ TEST_F(TerminalWait, GraphHintComesBackAfterTheTerminalIsRedrawn) {
     frontEnd_->Flush();
     terminal.Feed(Written());
     ASSERT_EQ(terminal.TrimmedRow(1), hint) << terminal.Dump();
+    // Stopped or ended by a signal now, the shell's lines come under the hint.
+    EXPECT_EQ(std::string(terminal_modes::CurrentRestoreBytes()), "\x1b[0m\x1b[?25h\x1b[2;1H");
     if (test.tooSmallFirst) {
       Resize(60, 20);
       ::raise(SIGWINCH);
