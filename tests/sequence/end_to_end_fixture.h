@@ -1,8 +1,8 @@
 #pragma once
 // The real vrz program on a pseudo-terminal of its own, talking to the real
-// vrz-meter on another one. What vrz writes is played into a small terminal
-// model (cursor moves, erases, SGR colours, UTF-8 text), so that a test can
-// read the 80 x 25 screen back as CP437 bytes and PC attributes.
+// vrz-meter on another one. What vrz writes is played into the test support's
+// terminal model, so that a test can read the 80 x 25 screen back as CP437
+// bytes and PC attributes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -37,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/cp437.h"
+#include "support/terminal_model.h"
 
 extern char** environ;
 
@@ -53,254 +54,10 @@ inline std::string BinaryPath(const std::string& name) {
 
 // ---- Terminal model ---------------------------------------------------------
 
-struct Cell {
-  uint8_t character = ' ';
-  uint8_t attribute = 0x07;
-};
-
-// A terminal as vrz's terminal front end drives it, one row taller than the
-// PC's screen so that the shell's row after the end does not scroll it away.
-// Colours are kept as the PC attribute byte they stand for (colour,
-// background << 4, blink).
-class TerminalModel {
- public:
-  static constexpr int kColumns = 80;
-  static constexpr int kRows = 26;
-
-  TerminalModel() {
-    for (int i = 0; i < 256; ++i) {
-      const char32_t point = kCp437ToUnicode[static_cast<size_t>(i)];
-      if (i == 0 && point == 0x20) continue;  // the blank is byte 0x20
-      fromUnicode_[point] = static_cast<uint8_t>(i);
-    }
-  }
-
-  void Feed(std::string_view bytes) {
-    for (char c : bytes) FeedByte(static_cast<uint8_t>(c));
-  }
-
-  const Cell& At(int column, int row) const {
-    return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
-  }
-  // `length` bytes of row `row` from `column` (1-based).
-  std::string Text(int row, int column, size_t length) const {
-    std::string text;
-    for (int c = column; c < column + static_cast<int>(length) && c <= kColumns; ++c) {
-      text.push_back(static_cast<char>(At(c, row).character));
-    }
-    return text;
-  }
-  std::string Row(int row) const { return Text(row, 1, kColumns); }
-  std::string TrimmedRow(int row) const {
-    std::string text = Row(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
-  // True when every cell of `text` at (row, column) holds it in `attribute`.
-  bool Shows(int row, int column, std::string_view text, int attribute = -1) const {
-    if (Text(row, column, text.size()) != text) return false;
-    if (attribute < 0) return true;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (At(column + static_cast<int>(i), row).attribute != attribute) return false;
-    }
-    return true;
-  }
-  std::string Dump() const {
-    std::string out;
-    for (int row = 1; row <= kRows; ++row) {
-      out += std::to_string(row) + (row < 10 ? " |" : "|") + TrimmedRow(row) + "\n";
-    }
-    return out;
-  }
-
-  int cursorColumn() const { return column_; }
-  int cursorRow() const { return row_; }
-  bool cursorVisible() const { return cursorVisible_; }
-  // The colours in force are the terminal's defaults (SGR 0 or never set).
-  bool defaultColours() const { return defaultColours_; }
-
- private:
-  uint8_t Attribute() const {
-    return static_cast<uint8_t>(foreground_ | (background_ << 4) | (blink_ ? 0x80 : 0));
-  }
-  void Scroll() {
-    for (int row = 1; row < kRows; ++row) {
-      for (int c = 1; c <= kColumns; ++c) Ref(c, row) = At(c, row + 1);
-    }
-    for (int c = 1; c <= kColumns; ++c) Ref(c, kRows) = Cell{' ', Attribute()};
-  }
-  Cell& Ref(int column, int row) {
-    return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
-  }
-  void LineFeed() {
-    if (row_ < kRows) {
-      ++row_;
-    } else {
-      Scroll();
-    }
-  }
-  void Put(uint8_t character) {
-    if (pendingWrap_) {
-      pendingWrap_ = false;
-      column_ = 1;
-      LineFeed();
-    }
-    Ref(column_, row_) = Cell{character, Attribute()};
-    if (column_ < kColumns) {
-      ++column_;
-    } else {
-      pendingWrap_ = true;
-    }
-  }
-  void PutCodePoint(char32_t point) {
-    const auto found = fromUnicode_.find(point);
-    Put(found != fromUnicode_.end() ? found->second : static_cast<uint8_t>('?'));
-  }
-
-  static int PcColour(int ansi) {
-    static constexpr std::array<int, 8> kPc = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kPc[static_cast<size_t>(ansi)];
-  }
-  void Sgr(const std::vector<int>& parameters) {
-    for (int p : parameters.empty() ? std::vector<int>{0} : parameters) {
-      if (p == 0) {
-        foreground_ = 7;
-        background_ = 0;
-        blink_ = false;
-        defaultColours_ = true;
-        continue;
-      }
-      defaultColours_ = false;
-      if (p == 5) blink_ = true;
-      if (p == 25) blink_ = false;
-      if (p >= 30 && p <= 37) foreground_ = PcColour(p - 30);
-      if (p == 39) foreground_ = 7;
-      if (p >= 90 && p <= 97) foreground_ = PcColour(p - 90) + 8;
-      if (p >= 40 && p <= 47) background_ = PcColour(p - 40);
-      if (p == 49) background_ = 0;
-    }
-  }
-  void Csi(char final) {
-    std::vector<int> parameters;
-    bool isPrivate = false;
-    std::string text = csi_;
-    if (!text.empty() && text[0] == '?') {
-      isPrivate = true;
-      text.erase(0, 1);
-    }
-    if (!text.empty()) {
-      size_t start = 0;
-      for (;;) {
-        const size_t semicolon = text.find(';', start);
-        const std::string part = text.substr(start, semicolon - start);
-        parameters.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-        if (semicolon == std::string::npos) break;
-        start = semicolon + 1;
-      }
-    }
-    auto parameter = [&](size_t i, int fallback) {
-      return i < parameters.size() && parameters[i] > 0 ? parameters[i] : fallback;
-    };
-    if (isPrivate) {
-      if (final == 'h' && parameter(0, 0) == 25) cursorVisible_ = true;
-      if (final == 'l' && parameter(0, 0) == 25) cursorVisible_ = false;
-      return;
-    }
-    switch (final) {
-      case 'H':
-      case 'f':
-        row_ = std::min(parameter(0, 1), kRows);
-        column_ = std::min(parameter(1, 1), kColumns);
-        pendingWrap_ = false;
-        break;
-      case 'K':
-        for (int c = column_; c <= kColumns; ++c) Ref(c, row_) = Cell{' ', Attribute()};
-        break;
-      case 'J':
-        if (parameter(0, 0) == 2) {
-          for (Cell& cell : cells_) cell = Cell{' ', Attribute()};
-        }
-        break;
-      case 'm':
-        Sgr(parameters);
-        break;
-      default:
-        break;
-    }
-  }
-  void FeedByte(uint8_t byte) {
-    switch (state_) {
-      case State::kEscape:
-        if (byte == '[') {
-          state_ = State::kCsi;
-          csi_.clear();
-        } else {
-          state_ = State::kNormal;
-        }
-        return;
-      case State::kCsi:
-        if (byte >= 0x40 && byte <= 0x7E) {
-          state_ = State::kNormal;
-          Csi(static_cast<char>(byte));
-        } else {
-          csi_.push_back(static_cast<char>(byte));
-        }
-        return;
-      case State::kNormal:
-        break;
-    }
-    if (utf8Left_ > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        point_ = (point_ << 6) | (byte & 0x3F);
-        if (--utf8Left_ == 0) PutCodePoint(point_);
-        return;
-      }
-      utf8Left_ = 0;
-      Put('?');
-    }
-    if (byte >= 0xC0) {
-      utf8Left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-      point_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
-      return;
-    }
-    switch (byte) {
-      case 0x1B:
-        state_ = State::kEscape;
-        return;
-      case '\r':
-        column_ = 1;
-        pendingWrap_ = false;
-        return;
-      case '\n':
-        pendingWrap_ = false;
-        LineFeed();
-        return;
-      case '\b':
-        if (column_ > 1) --column_;
-        pendingWrap_ = false;
-        return;
-      default:
-        break;
-    }
-    if (byte >= 0x20 && byte < 0x80) Put(byte);
-  }
-
-  enum class State { kNormal, kEscape, kCsi };
-  std::array<Cell, kColumns * kRows> cells_{};
-  std::map<char32_t, uint8_t> fromUnicode_;
-  State state_ = State::kNormal;
-  std::string csi_;
-  int utf8Left_ = 0;
-  char32_t point_ = 0;
-  int column_ = 1;
-  int row_ = 1;
-  bool pendingWrap_ = false;
-  int foreground_ = 7;
-  int background_ = 0;
-  bool blink_ = false;
-  bool cursorVisible_ = true;
-  bool defaultColours_ = true;
-};
+// The terminal is one row taller than the PC's screen, so that the shell's
+// row after the end does not scroll the last screen away.
+inline constexpr int kTerminalRows = 26;
+using TerminalModel = vrz::testing::TerminalModel;
 
 // ---- Processes --------------------------------------------------------------
 
@@ -394,7 +151,9 @@ class Meter {
       ::execv(tool.c_str(), argv.data());
       ::_exit(127);
     }
-    ::close(out[1]);
+    // Kept: a mark written here after the meter's own lines tells when the
+    // reader has taken them all in.
+    markWriter_ = out[1];
     output_ = out[0];
     reader_.emplace(output_, [this](std::string_view bytes) { Heard(bytes); });
     std::unique_lock lock(mutex_);
@@ -441,10 +200,20 @@ class Meter {
     for (size_t i = 1; i < lines_.size(); ++i) all += lines_[i] + "\n";
     return all + partial_;
   }
-  // Stops the process where it is: it hears and answers nothing until Stop.
+  // Stops the process where it is: it hears and answers nothing until
+  // Resume or Stop. Once stopped, everything it heard before is counted.
   void Pause() {
-    if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0) paused_ = true;
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0) return;
+    int status = 0;
+    while (::waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    paused_ = true;
+    TakeInAllLines();
   }
+  void Resume() {
+    if (paused_ && ::kill(pid_, SIGCONT) == 0) paused_ = false;
+  }
+  // Ends the process; everything it heard is counted after.
   void Stop() {
     if (pid_ > 0) {
       // Continued before the end, never during it: a stop signal that comes
@@ -456,13 +225,28 @@ class Meter {
         WaitForChild(pid_, 10000);
       }
       pid_ = -1;
+      TakeInAllLines();
     }
     if (reader_) reader_->Stop();
-    if (output_ >= 0) ::close(output_);
-    output_ = -1;
+    for (int* fd : {&output_, &markWriter_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
 
  private:
+  // The process prints nothing now (stopped or ended): once the reader has
+  // come to a mark written after its last line, it has taken in every line.
+  void TakeInAllLines() {
+    if (markWriter_ < 0 || !reader_) return;
+    std::unique_lock lock(mutex_);
+    const int mark = ++marksWritten_;
+    lock.unlock();
+    const std::string line = std::string(kMark) + "\n";
+    if (::write(markWriter_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+    lock.lock();
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return marksRead_ >= mark; });
+  }
   int CountLocked(const std::string& hex) const {
     int count = 0;
     for (size_t i = 1; i < lines_.size(); ++i) {
@@ -475,7 +259,11 @@ class Meter {
     std::lock_guard lock(mutex_);
     for (char c : bytes) {
       if (c == '\n') {
-        lines_.push_back(partial_);
+        if (partial_ == kMark) {
+          ++marksRead_;
+        } else {
+          lines_.push_back(partial_);
+        }
         partial_.clear();
       } else {
         partial_.push_back(c);
@@ -484,9 +272,13 @@ class Meter {
     changed_.notify_all();
   }
 
+  static constexpr std::string_view kMark = "-- all lines in --";
   pid_t pid_ = -1;
   bool paused_ = false;
   int output_ = -1;
+  int markWriter_ = -1;
+  int marksWritten_ = 0;
+  int marksRead_ = 0;
   std::string path_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -528,7 +320,7 @@ class Program {
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     winsize size{};
     size.ws_col = 80;
-    size.ws_row = TerminalModel::kRows;
+    size.ws_row = kTerminalRows;
     ::ioctl(master_, TIOCSWINSZ, &size);
     ::tcgetattr(slave_, &before_);
 
@@ -576,8 +368,13 @@ class Program {
     }
     reader_.emplace(master_, [this](std::string_view bytes) {
       std::lock_guard lock(mutex_);
+      const size_t from = output_.size() < kEndMark.size() ? 0 : output_.size() - kEndMark.size();
       output_.append(bytes);
-      screen_.Feed(bytes);
+      screen_.Feed(bytes);  // the mark is a sequence a terminal ignores
+      if (const size_t at = output_.find(kEndMark, from); at != std::string::npos) {
+        output_.erase(at, kEndMark.size());
+        endMarkRead_ = true;
+      }
       changed_.notify_all();
     });
   }
@@ -601,13 +398,24 @@ class Program {
       bytes.remove_prefix(static_cast<size_t>(put));
     }
   }
-  // Bytes typed that the program has not read yet. Bytes just typed may
-  // still be on their way into this count: it is only telling a while
-  // after the typing.
+  // Bytes typed that the program has not read yet. A poll of the terminal
+  // first takes in the bytes still on their way, so that they count.
   int Unread() const {
+    pollfd watch{slave_, POLLIN, 0};
+    ::poll(&watch, 1, 0);
     int count = 0;
     ::ioctl(slave_, TIOCINQ, &count);
     return count;
+  }
+  // Waits until the program has read every byte typed. Nothing tells when a
+  // terminal's input has been read: look each millisecond.
+  bool WaitUntilRead(int timeoutMs = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Unread() != 0) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   // Waits until the screen satisfies `test`; false after `timeoutMs`.
@@ -639,13 +447,12 @@ class Program {
       const std::optional<int> status = WaitForChild(pid_, timeoutMs);
       if (!status) return -2;
       status_ = status;
-      // The slave stays open here, so the end of its output is no EOF: read
-      // until the ending bytes stop coming.
-      std::unique_lock lock(mutex_);
-      size_t size = output_.size();
-      while (changed_.wait_for(lock, std::chrono::milliseconds(100),
-                               [&] { return output_.size() != size; })) {
-        size = output_.size();
+      // The slave stays open here, so the end of the program's output is no
+      // EOF: a mark written on the slave after it comes out behind it.
+      if (::write(slave_, kEndMark.data(), kEndMark.size()) ==
+          static_cast<ssize_t>(kEndMark.size())) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return endMarkRead_; });
       }
     }
     return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
@@ -668,15 +475,18 @@ class Program {
   const termios& ModesBefore() const { return before_; }
 
  private:
+  // Resets a private mode that no terminal has: nothing shows it.
+  static constexpr std::string_view kEndMark = "\x1b[?7399l";
   int master_ = -1;
   int slave_ = -1;
   std::string slaveName_;
+  bool endMarkRead_ = false;
   pid_t pid_ = -1;
   std::optional<int> status_;
   termios before_{};
   std::mutex mutex_;
   std::condition_variable changed_;
-  TerminalModel screen_;
+  TerminalModel screen_{{.rows = kTerminalRows}};
   std::string output_;
   std::optional<Reader> reader_;
 };
@@ -735,6 +545,7 @@ inline const std::string kRatePrompt = "Indiquer la vitesse de transfert en baud
 inline const std::string kDrivePrompt = "Entrez le nom de l'unit\x82 de disque (A, B, ou C) :";
 inline const std::string kNamePrompt = "Entrez le nom du fichier (8 car. max.) : ";
 inline const std::string kCommentPrompt = "Entrez un commentaire : ";
+inline const std::string kGraphHint = "Le graphe est dans la fen\x88tre VRZ : tapez les volumes";
 
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -754,6 +565,7 @@ class EndToEndTest : public ::testing::Test {
   // The meter with fixed readings, unless `options` says otherwise.
   void StartMeter(std::vector<std::string> options = {"--readings", "7.02", "--reply-delay", "2"}) {
     meter = std::make_unique<Meter>(std::move(options));
+    lastPointRequests_ = 0;
     ASSERT_EQ(meter->path().rfind("/dev/pts/", 0), 0u) << meter->path();
   }
   // vrz with the meter as COM1 (or COM2), drives A and C on the temporary
@@ -804,21 +616,32 @@ class EndToEndTest : public ::testing::Test {
         << program->Screen().Dump();
     program->Type(" ");
   }
-  // One point: the volume, a reading, Enter; back at the volume entry after.
+  // One point: the volume, its readings, Enter.
   //
   // Nothing on the terminal shows the graph screen, so the readings the meter
   // hears stand for it: they start once the volume is taken and stop once
-  // the Enter is. A program starved for longer than `quietMs` looks stopped
-  // too early; the keys typed next may then land in the flush after the
-  // Enter, and are typed again (TypeUntil).
-  void Point(const std::string& volume, int quietMs = 50) {
+  // the Enter is. The meter is stopped while the Enter is typed: the program
+  // has it before its next reading comes, so it sends at most one request
+  // more for this point, and any request heard beyond that one is the next
+  // volume's. The keys typed next may still land in the flush after the
+  // Enter; they are typed again then (TypeUntil).
+  void Point(const std::string& volume) {
     TypeVolume(volume);
+    if (::testing::Test::HasFatalFailure()) return;
+    meter->Pause();
+    const int heard = meter->Count(kRead);
     program->Type("\r");
-    ASSERT_TRUE(meter->WaitQuiet(kRead, quietMs)) << "readings go on after Enter";
+    const bool read = program->WaitUntilRead();
+    meter->Resume();
+    ASSERT_TRUE(read) << "the Enter is never read";
+    lastPointRequests_ = heard + 1;
+    // Not needed to be right, only to be quick: keys typed once the readings
+    // have stopped are seldom flushed.
+    meter->WaitQuiet(kRead, 20);
   }
   // A volume typed at the entry, up to its first reading.
   void TypeVolume(const std::string& volume) {
-    const int before = meter->Count(kRead);
+    const int before = std::max(meter->Count(kRead), lastPointRequests_);
     ASSERT_TRUE(TypeUntil(volume + "\r", [&](int timeoutMs) {
       return meter->WaitHeardMoreThan(kRead, before, timeoutMs);
     })) << "no reading for " << volume;
@@ -853,6 +676,8 @@ class EndToEndTest : public ::testing::Test {
   std::string drive;
   std::unique_ptr<Meter> meter;
   std::unique_ptr<Program> program;
+  // The most reading requests the meter can have heard for the points so far.
+  int lastPointRequests_ = 0;
 };
 
 // The tests that reach the graph screen need an X server for its window.

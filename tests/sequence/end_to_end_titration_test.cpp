@@ -272,9 +272,16 @@ TEST_F(EndToEndTitrationTest, BreakInTheMeasurementLoop) {
     StartMeter();
     StartProgram();
     LinkUp();
-    // At the entry, long enough after the readings to be sure they ended.
-    Point("12.5", test.duringReadings ? 50 : 500);
-    if (test.duringReadings) TypeVolume("13");
+    if (test.duringReadings) {
+      Point("12.5");
+      TypeVolume("13");
+    } else {
+      // Once the terminal says where the graph is, the graph screen is being
+      // drawn: the next thing the program reads the keyboard for is the
+      // first volume (after a point nothing would tell when its Enter was
+      // taken).
+      ASSERT_TRUE(program->WaitForText(1, 1, kGraphHint)) << program->Screen().Dump();
+    }
     program->Type("\x03");
     EXPECT_EQ(program->WaitForEnd(), 255);
     const TerminalModel screen = program->Screen();

@@ -1,19 +1,4 @@
 #pragma once
-
-#include <memory>
-
-#include "support/headless_front_end.h"
-#include "pc/machine.h"
-
-namespace vrz::testing {
-
-// A machine with the scripted keyboard and a virtual clock.
-inline std::unique_ptr<Machine> MakeHeadlessMachine() {
-  return std::make_unique<Machine>(MakeHeadlessFrontEnd);
-}
-
-inline HeadlessFrontEnd& Headless(Machine& machine) {
-  return static_cast<HeadlessFrontEnd&>(*machine.frontEnd);
-}
-
-}  // namespace vrz::testing
+// The headless machine helpers (MakeHeadlessMachine, Headless) now live in
+// headless_machine.h; this name stays for the tests that still include it.
+#include "support/headless_machine.h"

@@ -284,6 +284,14 @@ void TerminalFrontEnd::Flush() {
   if (DrawPending()) DrawNow();
 }
 
+// The terminal was just cleared: neither the screen, nor a message, nor the
+// hint is on it any more.
+void TerminalFrontEnd::ShowsNothing() {
+  smallShown_ = false;
+  graphHintShown_ = false;
+  painter_.Invalidate();
+}
+
 void TerminalFrontEnd::PaintOwnedScreen(std::string& out) {
   if (!ownedShown_) {
     // The first clear of the screen: what the terminal showed goes up into
@@ -295,20 +303,18 @@ void TerminalFrontEnd::PaintOwnedScreen(std::string& out) {
     out += "\x1b[H";
     ownedShown_ = true;
     redrawAll_ = false;
-    smallShown_ = false;
-    painter_.Invalidate();
+    ShowsNothing();
   } else if (redrawAll_) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     redrawAll_ = false;
-    smallShown_ = false;
-    painter_.Invalidate();
+    ShowsNothing();
   }
   if (tooSmall_) {
     if (!smallShown_) {
       out += "\x1b[0m\x1b[H\x1b[2J";
+      ShowsNothing();
       out += FirstCharacters(kTooSmallMessage, columns_);
       smallShown_ = true;
-      painter_.Invalidate();
     }
     return;
   }
@@ -316,17 +322,17 @@ void TerminalFrontEnd::PaintOwnedScreen(std::string& out) {
   if (video_.graphicsMode && !ended_) {
     if (!graphHintShown_) {
       out += "\x1b[0m\x1b[H\x1b[2J";
+      ShowsNothing();
       out += FirstCharacters(kGraphHint, columns_);
       graphHintShown_ = true;
-      painter_.Invalidate();
+      promptRow_ = 2;  // the shell's lines, at a stop or a signal, come under it
     }
     painter_.HideCursor(out);
     return;
   }
   if (graphHintShown_) {
     out += "\x1b[0m\x1b[H\x1b[2J";
-    graphHintShown_ = false;
-    painter_.Invalidate();
+    ShowsNothing();
   }
   painter_.Paint(video_.text, true, out);
   const TextScreen& text = video_.text;
@@ -348,11 +354,13 @@ void TerminalFrontEnd::DrawNow() {
   out.swap(pendingOutput_);
   if (video_.textScreenOwned) PaintOwnedScreen(out);
   shownVersion_ = video_.version;
+  // Set before the frame goes out: a signal that comes once it shows must
+  // leave the terminal under it.
+  if (modesEntered_) terminal_modes::SetRestoreBytes(EndingBytes());
   WriteOut(out);
   lastDrawMs_ = NowMs();
   firstPendingMs_ = -1;
   if (window_) window_->Show();
-  if (modesEntered_) terminal_modes::SetRestoreBytes(EndingBytes());
 }
 
 // What leaves the terminal as a shell expects it: default colours, the

@@ -65,6 +65,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool DrawPending() const;
   void DrawNow();
   void PaintOwnedScreen(std::string& out);
+  void ShowsNothing();
   std::string EndingBytes() const;
   void WriteOut(const std::string& bytes);
 

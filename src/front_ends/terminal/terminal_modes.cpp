@@ -70,9 +70,11 @@ void OnEndingSignal(int signal, siginfo_t* info, void*) {
   errno = savedErrno;
 }
 
+// The shell's lines while the process is stopped look as after its end; on
+// SIGCONT the front end takes the terminal back and draws it again.
 void OnStop(int) {
   const int savedErrno = errno;
-  if (gEntered && gRaw) ::tcsetattr(gInFd, TCSANOW, &gSaved);
+  if (gEntered) RestoreTerminal();
   ::raise(SIGSTOP);
   errno = savedErrno;
 }
@@ -170,6 +172,11 @@ void SetRestoreBytes(std::string_view bytes) {
   target.length = std::min(bytes.size(), target.bytes.size());
   std::memcpy(target.bytes.data(), bytes.data(), target.length);
   gCurrentRestore = next;
+}
+
+std::string_view CurrentRestoreBytes() {
+  const RestoreBytes& current = gRestore[static_cast<size_t>(gCurrentRestore)];
+  return {current.bytes.data(), current.length};
 }
 
 void Leave() {

@@ -17,10 +17,13 @@ namespace vrz::terminal_modes {
 bool Enter(int inFd, int outFd);
 // Whether Enter switched a terminal to raw mode.
 bool Raw();
-// Bytes written to the terminal just before its modes are restored (colours
-// reset, cursor shown, cursor below the last screen). Kept where a signal
+// Bytes written to the terminal just before its modes are restored, at the
+// end and at a stop (colours reset, cursor shown, cursor below the last
+// screen). Kept where a signal
 // handler can read them safely; longer than 256 bytes is cut.
 void SetRestoreBytes(std::string_view bytes);
+// The restore bytes a signal would write now.
+std::string_view CurrentRestoreBytes();
 // Writes the restore bytes, restores the saved modes and the former signal
 // actions. Harmless when not entered.
 void Leave();

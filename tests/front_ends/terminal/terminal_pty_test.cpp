@@ -80,11 +80,11 @@ class PtyProgram {
     }
   }
 
-  // Reads what the program wrote until `text` shows up (true) or the time
-  // runs out.
-  bool ReadUntil(std::string_view text, int timeoutMs = 5000) {
+  // Reads what the program wrote until `text` shows up after the first
+  // `from` bytes (true) or the time runs out.
+  bool ReadUntil(std::string_view text, int timeoutMs = 5000, size_t from = 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
@@ -108,6 +108,22 @@ class PtyProgram {
       Drain(20);
     }
     return -1;
+  }
+
+  // Waits for the program to stop (a stop signal), reading its output
+  // meanwhile; false if it did not stop in time.
+  bool WaitForStop(int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_ && WIFSTOPPED(status)) {
+        while (Drain(50)) {
+        }
+        return true;
+      }
+      Drain(20);
+    }
+    return false;
   }
 
   termios Modes() const {
@@ -265,6 +281,31 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalEnding,
                                            Ending{"Sighup", SIGHUP}, Ending{"Sigint", SIGINT},
                                            Ending{"SigsegvSent", SIGSEGV}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Stopped (Ctrl+Z in the shell), the program leaves the terminal as it does
+// at its end, so that the shell's lines look as usual; continued, it takes
+// the terminal back: raw keys, the screen drawn again.
+TEST(TerminalOnPty, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  PtyProgram program({});
+  ASSERT_TRUE(program.ReadUntil("PRET"));
+  ::kill(program.Pid(), SIGTSTP);
+  ASSERT_TRUE(program.WaitForStop());
+  ExpectModesRestored(program);
+  const std::string stopped = program.Output();
+  const size_t reset = stopped.rfind("\x1b[0m\x1b[?25h");
+  ASSERT_NE(reset, std::string::npos) << "colours and cursor left as the program had them";
+  EXPECT_EQ(stopped.substr(reset), "\x1b[0m\x1b[?25h\x1b[2;1H");
+
+  ::kill(program.Pid(), SIGCONT);
+  ASSERT_TRUE(program.ReadUntil("\x1b[2J", 5000, stopped.size()));
+  ASSERT_TRUE(program.ReadUntil("PRET", 5000, program.Output().rfind("\x1b[2J")));
+  EXPECT_EQ(program.Modes().c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  program.Type("\x03");
+  const int status = program.WaitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ExpectModesRestored(program);
+}
 
 TEST(TerminalOnPty, BurstOfKeysThenBreak) {
   PtyProgram program({});

@@ -7,143 +7,53 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
+#include <csignal>
 #include <random>
 #include <string>
+#include <thread>
 
-#include "pc/cp437.h"
 #include "front_ends/terminal/screen_painter.h"
 #include "front_ends/terminal/terminal_front_end.h"
+#include "front_ends/terminal/terminal_modes.h"
+#include "support/terminal_model.h"
 
 namespace vrz {
 namespace {
 
-// Just enough of an ECMA-48 terminal for what the painter writes: cursor
-// position, erase to end of line, colours, cursor visibility, UTF-8 text.
-// Anything else fails the test.
-class TerminalModel {
- public:
-  struct Cell {
-    char32_t character = ' ';
-    int colour = -1, background = -1;
-    bool blink = false;
-    bool operator==(const Cell&) const = default;
-  };
+using vrz::testing::TerminalModel;
 
-  void Feed(const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-      if (bytes[i] == '\x1b') {
-        ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[');
-        size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-        ASSERT_LT(end, bytes.size());
-        Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
-        i = end + 1;
-        continue;
-      }
-      char32_t c = static_cast<unsigned char>(bytes[i]);
-      size_t length = 1;
-      if (c >= 0xF0) length = 4, c &= 0x07;
-      else if (c >= 0xE0) length = 3, c &= 0x0F;
-      else if (c >= 0xC0) length = 2, c &= 0x1F;
-      for (size_t k = 1; k < length; ++k) c = c << 6 | (bytes[i + k] & 0x3F);
-      i += length;
-      Put(c);
-    }
-  }
-
-  const Cell& At(int column, int row) const { return cells_[(row - 1) * 80 + column - 1]; }
-  int column = 1, row = 1;
-  bool cursorVisible = true;
-
- private:
-  void Put(char32_t c) {
-    ASSERT_GE(c, 0x20u) << "control byte written to the screen";
-    if (pendingWrap_) {
-      column = 1;
-      ++row;
-      pendingWrap_ = false;
-    }
-    ASSERT_LE(row, 25);
-    cells_[(row - 1) * 80 + column - 1] = Cell{c, colour_, background_, blink_};
-    if (column == 80) {
-      pendingWrap_ = true;
-    } else {
-      ++column;
-    }
-  }
-
-  void Control(const std::string& parameters, char final) {
-    pendingWrap_ = false;
-    if (final == 'H') {
-      const size_t semicolon = parameters.find(';');
-      row = parameters.empty() ? 1 : std::stoi(parameters.substr(0, semicolon));
-      column = semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1));
-    } else if (final == 'K') {
-      ASSERT_TRUE(parameters.empty());
-      for (int c = column; c <= 80; ++c) {
-        cells_[(row - 1) * 80 + c - 1] = Cell{' ', colour_, background_, blink_};
-      }
-    } else if (final == 'm') {
-      size_t start = 0;
-      while (start <= parameters.size()) {
-        size_t end = parameters.find(';', start);
-        if (end == std::string::npos) end = parameters.size();
-        const int code = end > start ? std::stoi(parameters.substr(start, end - start)) : 0;
-        if (code == 0) colour_ = background_ = -1, blink_ = false;
-        else if (code == 5) blink_ = true;
-        else if (code >= 30 && code <= 37) colour_ = code - 30;
-        else if (code >= 90 && code <= 97) colour_ = code - 90 + 8;
-        else if (code >= 40 && code <= 47) background_ = code - 40;
-        else ADD_FAILURE() << "SGR " << code;
-        start = end + 1;
-      }
-    } else if (parameters == "?25" && (final == 'h' || final == 'l')) {
-      cursorVisible = final == 'h';
-    } else {
-      ADD_FAILURE() << "sequence " << parameters << final;
-    }
-  }
-
-  std::array<Cell, 80 * 25> cells_{};
-  int colour_ = -1, background_ = -1;
-  bool blink_ = false;
-  bool pendingWrap_ = false;
-};
-
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+// The painter writes nothing the strict model does not know.
+TerminalModel StrictTerminal() { return TerminalModel({.rows = 25, .strict = true}); }
 
 // The terminal shows exactly the screen: glyphs, colours, blink, cursor.
 void ExpectShows(const TerminalModel& terminal, const TextScreen& screen) {
+  const auto blank = [](uint8_t c) { return c == ' ' || c == 0 || c == 0xFF; };
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const TextCell& cell = screen.At(column, row);
       const TerminalModel::Cell& shown = terminal.At(column, row);
-      const int colour = cell.attribute & 0x0F;
-      const int expectedColour = (colour & 8) + kAnsiColour[colour & 7];
-      const bool blank = cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
-      ASSERT_EQ(blank ? char32_t{' '} : kCp437ToUnicode[cell.character],
-                shown.character == 0xA0 ? char32_t{' '} : shown.character)
+      ASSERT_EQ(blank(cell.character) ? ' ' : cell.character,
+                blank(shown.character) ? ' ' : shown.character)
           << "column " << column << " row " << row;
-      ASSERT_EQ(shown.background, kAnsiColour[(cell.attribute >> 4) & 7])
+      ASSERT_TRUE(shown.backgroundSet) << "column " << column << " row " << row;
+      ASSERT_EQ(shown.attribute & 0x70, cell.attribute & 0x70)
           << "column " << column << " row " << row;
-      if (!blank) {
-        ASSERT_EQ(shown.colour, expectedColour) << "column " << column << " row " << row;
-        ASSERT_EQ(shown.blink, (cell.attribute & 0x80) != 0)
+      if (!blank(cell.character)) {
+        ASSERT_TRUE(shown.colourSet) << "column " << column << " row " << row;
+        ASSERT_EQ(shown.attribute & 0x8F, cell.attribute & 0x8F)
             << "column " << column << " row " << row;
       }
     }
   }
-  EXPECT_EQ(terminal.column, screen.cursorColumn);
-  EXPECT_EQ(terminal.row, screen.cursorRow);
+  EXPECT_EQ(terminal.cursorColumn(), screen.cursorColumn);
+  EXPECT_EQ(terminal.cursorRow(), screen.cursorRow);
 }
 
 TEST(TerminalScreenPainter, TerminalShowsEveryStateOfTheScreen) {
   TextScreen screen;
   ScreenPainter painter;
-  TerminalModel terminal;
+  TerminalModel terminal = StrictTerminal();
   std::string out;
   painter.Paint(screen, true, out);
   terminal.Feed(out);
@@ -172,7 +82,7 @@ TEST(TerminalScreenPainter, TerminalShowsEveryStateOfTheScreen) {
     painter.Paint(screen, true, out);
     terminal.Feed(out);
     ExpectShows(terminal, screen);
-    if (HasFatalFailure()) FAIL() << "after step " << step;
+    if (HasFailure()) FAIL() << "after step " << step;
   }
 }
 
@@ -218,6 +128,23 @@ class TerminalWait : public ::testing::Test {
   }
   void Type(std::string_view bytes) {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the front end has written to the terminal so far.
+  std::string Written() {
+    std::string bytes;
+    for (pollfd fd{master_, POLLIN, 0}; ::poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;) {
+      char buffer[4096];
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+  void Resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ::ioctl(master_, TIOCSWINSZ, &size);
   }
   std::string Keys() {
     std::string keys;
@@ -298,6 +225,91 @@ TEST_F(TerminalWait, BreakKeyRequestsTheBreak) {
   Type("ab\x03");
   for (int i = 0; i < 10 && !keyboard_.BreakRequested(); ++i) frontEnd_->Wait({}, 1000);
   EXPECT_TRUE(keyboard_.BreakRequested());
+}
+
+// The terminal is redrawn whole after a resize or a continue: while the graph
+// is in its window, the line that says so comes back with it.
+TEST_F(TerminalWait, GraphHintComesBackAfterTheTerminalIsRedrawn) {
+  const std::string hint =
+      "Le graphe est dans la fen\x88tre VRZ : tapez les volumes ici ou dans la fen\x88tre.";
+  struct Case {
+    const char* name;
+    int signal;
+    bool tooSmallFirst;  // the terminal was too small for a while, then resized back
+  };
+  for (const Case& test : {Case{"resized", SIGWINCH, false}, Case{"continued", SIGCONT, false},
+                           Case{"too small, then resized", SIGWINCH, true}}) {
+    SCOPED_TRACE(test.name);
+    frontEnd_.reset();
+    frontEnd_ = std::make_unique<TerminalFrontEnd>(video_, keyboard_, slave_, slave_);
+    Written();
+    TerminalModel terminal;
+    video_.textScreenOwned = true;
+    video_.graphicsMode = true;
+    ++video_.version;
+    frontEnd_->Flush();
+    terminal.Feed(Written());
+    ASSERT_EQ(terminal.TrimmedRow(1), hint) << terminal.Dump();
+    // Stopped or ended by a signal now, the shell's lines come under the hint.
+    EXPECT_EQ(std::string(terminal_modes::CurrentRestoreBytes()), "\x1b[0m\x1b[?25h\x1b[2;1H");
+    if (test.tooSmallFirst) {
+      Resize(60, 20);
+      ::raise(SIGWINCH);
+      frontEnd_->Wait({}, 0);
+      frontEnd_->Flush();
+      terminal.Feed(Written());
+      ASSERT_EQ(terminal.TrimmedRow(1).rfind("Agrandissez le terminal", 0), 0u) << terminal.Dump();
+      Resize(80, 25);
+    }
+    ::raise(test.signal);
+    frontEnd_->Wait({}, 0);
+    frontEnd_->Flush();
+    terminal.Feed(Written());
+    EXPECT_EQ(terminal.TrimmedRow(1), hint) << terminal.Dump();
+    EXPECT_FALSE(terminal.cursorVisible());
+  }
+}
+
+// A signal may end or stop the process the moment a frame shows: the bytes
+// that leave the terminal under that frame are set before it goes out. The
+// frame goes to a full pipe here, so that the front end is still writing it
+// when the first of its bytes comes out.
+TEST_F(TerminalWait, RestoreBytesAreSetBeforeTheFrameGoesOut) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  const int capacity = ::fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  frontEnd_.reset();
+  frontEnd_ = std::make_unique<TerminalFrontEnd>(video_, keyboard_, slave_, pipeFds[1]);
+  const std::string filler(static_cast<size_t>(capacity), 'x');
+  ASSERT_EQ(::write(pipeFds[1], filler.data(), filler.size()), capacity);
+  // A screen that takes several times the pipe to draw.
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      video_.text.At(column, row) = TextCell{0x82, static_cast<uint8_t>(row * 80 + column)};
+    }
+  }
+  video_.textScreenOwned = true;
+  ++video_.version;
+  std::thread drawing([&] {
+    frontEnd_->Flush();
+    frontEnd_.reset();
+    ::close(pipeFds[1]);  // the end of what is written
+  });
+  std::string read(static_cast<size_t>(capacity) + 1, '\0');
+  size_t got = 0;
+  while (got < read.size()) {
+    const ssize_t n = ::read(pipeFds[0], read.data() + got, read.size() - got);
+    ASSERT_GT(n, 0);
+    got += static_cast<size_t>(n);
+  }
+  // The frame's first byte is out; the front end still waits to write the rest.
+  EXPECT_EQ(std::string(terminal_modes::CurrentRestoreBytes().substr(0, 10)), "\x1b[0m\x1b[?25h");
+  char rest[4096];
+  while (::read(pipeFds[0], rest, sizeof rest) > 0) {
+  }
+  drawing.join();
+  ::close(pipeFds[0]);
 }
 
 }  // namespace
