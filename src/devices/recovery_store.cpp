@@ -259,8 +259,9 @@ int RecoveryStore::MakeStateDirectory() {
     do {
       result = calls_.MakeDirectory(part, 0700);
     } while (result == -EINTR);
-    if (result == -EEXIST) result = calls_.CheckDirectory(part);
-    if (result < 0) return result;
+    // Something of that name already: when it is not a folder, the next
+    // step fails with ENOTDIR.
+    if (result < 0 && result != -EEXIST) return result;
   }
   return 0;
 }

@@ -348,28 +348,64 @@ TEST_F(RecoveryStoreTest, StateDirectoryFullOrReadOnlyThroughTheSeam) {
   }
 }
 
+// A small tmpfs mounted for one test (root only), unmounted when it ends.
+class TestMount {
+ public:
+  TestMount(const fs::path& where, unsigned long flags, const char* options) : where_(where) {
+    fs::create_directories(where);
+    mounted_ = ::mount("vrz-test", where.c_str(), "tmpfs", flags, options) == 0;
+    if (!mounted_) error_ = errno;
+  }
+  ~TestMount() {
+    if (mounted_) ::umount(where_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  const char* why() const { return std::strerror(error_); }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
 TEST_F(RecoveryStoreTest, StateDirectoryReadOnlyForReal) {
   const fs::path readOnly = root.path() / "ro";
-  fs::create_directories(readOnly);
-  int expected;
-  if (::geteuid() != 0) {
-    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
-    expected = EACCES;
-  } else {
-    if (::mount("vrz-test", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
-      GTEST_SKIP() << "no read-only tmpfs: " << std::strerror(errno);
-    }
-    expected = EROFS;
-  }
   PosixRecoveryCalls real;
   RecoveryStore blocked(real, (readOnly / "vrz").string(), kStart);
-  EXPECT_NE(Keep(blocked, 1), 0);
-  EXPECT_EQ(blocked.LastFailure(), expected);
-  if (expected == EROFS) {
-    ::umount(readOnly.c_str());
-  } else {
+  if (::geteuid() != 0) {
+    fs::create_directories(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_NE(Keep(blocked, 1), 0);
+    EXPECT_EQ(blocked.LastFailure(), EACCES);
     fs::permissions(readOnly, fs::perms::owner_all);
+    return;
   }
+  // Root writes through permissions: a file system mounted read-only stops it.
+  TestMount mount(readOnly, MS_RDONLY, "size=64k");
+  if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount: " << mount.why();
+  EXPECT_NE(Keep(blocked, 1), 0);
+  EXPECT_EQ(blocked.LastFailure(), EROFS);
+  EXPECT_EQ(blocked.PointsKept(), 0);
+}
+
+TEST_F(RecoveryStoreTest, StateDirectoryFullForReal) {
+  const fs::path small = root.path() / "small";
+  TestMount mount(small, 0, "size=16k");
+  if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount: " << mount.why();
+  PosixRecoveryCalls real;
+  RecoveryStore full(real, (small / "vrz").string(), kStart);
+  ASSERT_EQ(Keep(full, 2), 0);
+  const std::string previous = Contents(full.RunFilePath());
+  {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {}
+  }
+  EXPECT_NE(Keep(full, 100), 0);
+  EXPECT_EQ(full.LastFailure(), ENOSPC);
+  EXPECT_EQ(full.PointsKept(), 2);
+  EXPECT_EQ(Contents(full.RunFilePath()), previous);
+  EXPECT_EQ(NamesIn(small / "vrz"), std::set<std::string>{"vrz-2026-12-30-091827.RRR"});
 }
 
 TEST_F(RecoveryStoreTest, Texts) {
