@@ -3,10 +3,17 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace vrz {
+
+// A plain file in a directory.
+struct DirectoryEntry {
+  std::string name;
+  std::time_t modified = 0;  // seconds since the epoch
+};
 
 // The system calls the recovery store makes in the state directory, behind a
 // seam so that tests can make them fail (a full disk, a device error, a
@@ -33,8 +40,8 @@ class RecoveryCalls {
   virtual int Remove(const std::string& path) = 0;
   // Makes the directory's entries (a rename, a removal) durable.
   virtual int SyncDirectory(const std::string& path) = 0;
-  // The names of the plain files in a directory (no links, no folders).
-  virtual int ListFiles(const std::string& path, std::vector<std::string>& names) = 0;
+  // The plain files in a directory (no links, no folders).
+  virtual int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) = 0;
 };
 
 // The real system calls.
@@ -49,7 +56,7 @@ class PosixRecoveryCalls final : public RecoveryCalls {
   int Rename(const std::string& from, const std::string& to, bool replace) override;
   int Remove(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;
-  int ListFiles(const std::string& path, std::vector<std::string>& names) override;
+  int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
 };
 
 }  // namespace vrz

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "pc/cp437.h"
 
@@ -27,8 +28,8 @@ int PosixRecoveryCalls::CheckDirectory(const std::string& path) {
 }
 
 int PosixRecoveryCalls::CreateExclusive(const std::string& path) {
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
   return fd >= 0 ? fd : -errno;
 }
 
@@ -37,9 +38,13 @@ long PosixRecoveryCalls::Write(int fd, const char* bytes, size_t count) {
   return written >= 0 ? static_cast<long>(written) : -errno;
 }
 
-int PosixRecoveryCalls::Sync(int fd) { return ::fsync(fd) == 0 ? 0 : -errno; }
+int PosixRecoveryCalls::Sync(int fd) {
+  return ::fsync(fd) == 0 ? 0 : -errno;
+}
 
-int PosixRecoveryCalls::Close(int fd) { return ::close(fd) == 0 ? 0 : -errno; }
+int PosixRecoveryCalls::Close(int fd) {
+  return ::close(fd) == 0 ? 0 : -errno;
+}
 
 int PosixRecoveryCalls::Rename(const std::string& from, const std::string& to, bool replace) {
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
@@ -64,18 +69,17 @@ int PosixRecoveryCalls::SyncDirectory(const std::string& path) {
   return result == -EINVAL ? 0 : result;
 }
 
-int PosixRecoveryCalls::ListFiles(const std::string& path, std::vector<std::string>& names) {
-  names.clear();
+int PosixRecoveryCalls::ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) {
+  files.clear();
   DIR* directory = ::opendir(path.c_str());
   if (directory == nullptr) return -errno;
   while (const dirent* entry = ::readdir(directory)) {
-    bool plain = entry->d_type == DT_REG;
-    if (entry->d_type == DT_UNKNOWN) {
-      struct stat status {};
-      plain = ::fstatat(::dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-              S_ISREG(status.st_mode);
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    struct stat status {};
+    if (::fstatat(::dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode)) {
+      files.push_back(DirectoryEntry{entry->d_name, status.st_mtime});
     }
-    if (plain) names.emplace_back(entry->d_name);
   }
   ::closedir(directory);
   return 0;
@@ -91,7 +95,9 @@ constexpr int kMaxSuffix = 999;
 // Temporary names tried before giving up on a directory full of stale ones.
 constexpr int kMaxTemporaryNames = 100;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The suffix number of a recovery file name: 1 when it has none.
 int SuffixOf(std::string_view name) {
@@ -120,10 +126,15 @@ std::string Cp437FromUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                          : (lead >> 3) == 0x1E ? 4 : 0;
-    char32_t codePoint = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F
-                                                                                       : lead & 0x07;
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    char32_t codePoint = length == 1   ? lead
+                         : length == 2 ? lead & 0x1F
+                         : length == 3 ? lead & 0x0F
+                                       : lead & 0x07;
     bool valid = length != 0 && i + length <= text.size();
     for (size_t k = 1; valid && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
@@ -142,7 +153,9 @@ std::string Cp437FromUtf8(std::string_view text) {
   return out;
 }
 
-int Clamped(int value, int low, int high) { return std::clamp(value, low, high); }
+int Clamped(int value, int low, int high) {
+  return std::clamp(value, low, high);
+}
 
 }  // namespace
 
@@ -158,9 +171,8 @@ std::string StateDirectoryFor(std::string_view xdgStateHome, std::string_view ho
 
 std::string RecoveryFileStem(const StartDateTime& start) {
   char stem[32];
-  std::snprintf(stem, sizeof stem, "vrz-%04d-%02d-%02d-%02d%02d%02d",
-                Clamped(start.year, 0, 9999), Clamped(start.month, 0, 99),
-                Clamped(start.day, 0, 99), Clamped(start.hour, 0, 99),
+  std::snprintf(stem, sizeof stem, "vrz-%04d-%02d-%02d-%02d%02d%02d", Clamped(start.year, 0, 9999),
+                Clamped(start.month, 0, 99), Clamped(start.day, 0, 99), Clamped(start.hour, 0, 99),
                 Clamped(start.minute, 0, 99), Clamped(start.second, 0, 99));
   return stem;
 }
@@ -177,6 +189,23 @@ bool IsRecoveryFileName(std::string_view name) {
   if (suffix.empty()) return true;
   if (suffix.size() < 2 || suffix.size() > 4 || suffix[0] != '-' || suffix[1] == '0') return false;
   return std::all_of(suffix.begin() + 1, suffix.end(), IsDigit);
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kStart = ".vrz-";
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() <= kStart.size() + kEnd.size() || name.substr(0, kStart.size()) != kStart ||
+      name.substr(name.size() - kEnd.size()) != kEnd) {
+    return false;
+  }
+  const std::string_view middle =
+      name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+  const size_t dash = middle.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size()) return false;
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), IsDigit);
+  };
+  return digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
 }
 
 bool RecoveryFileIsOlder(std::string_view a, std::string_view b) {
@@ -205,25 +234,38 @@ std::string PointsKeptLine(int points, std::string_view path) {
 std::string FrenchReasonForErrno(int error) {
   switch (error) {
     case ENOSPC:
-    case EDQUOT: return "le disque est plein";
-    case EFBIG: return "le fichier est trop grand";
-    case EROFS: return "le disque est en lecture seule";
+    case EDQUOT:
+      return "le disque est plein";
+    case EFBIG:
+      return "le fichier est trop grand";
+    case EROFS:
+      return "le disque est en lecture seule";
     case EACCES:
-    case EPERM: return "l'acc\x8As est refus\x82";
+    case EPERM:
+      return "l'acc\x8As est refus\x82";
     case ENOTDIR:
-    case EEXIST: return "un fichier occupe la place d'un dossier";
-    case ENOENT: return "le dossier n'existe pas";
-    case EIO: return "erreur d'entr\x82\x65-sortie sur le disque";
-    case ENAMETOOLONG: return "le chemin est trop long";
-    case ELOOP: return "le chemin tourne en rond entre des liens";
+    case EEXIST:
+      return "un fichier occupe la place d'un dossier";
+    case ENOENT:
+      return "le dossier n'existe pas";
+    case EIO:
+      return "erreur d'entr\x82\x65-sortie sur le disque";
+    case ENAMETOOLONG:
+      return "le chemin est trop long";
+    case ELOOP:
+      return "le chemin tourne en rond entre des liens";
     case EMFILE:
-    case ENFILE: return "trop de fichiers sont ouverts";
-    case ENOMEM: return "la m\x82moire est insuffisante";
+    case ENFILE:
+      return "trop de fichiers sont ouverts";
+    case ENOMEM:
+      return "la m\x82moire est insuffisante";
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-    case ESTALE: return "le disque n'est plus accessible";
-    default: return "erreur syst\x8Ame " + std::to_string(error);
+    case ESTALE:
+      return "le disque n'est plus accessible";
+    default:
+      return "erreur syst\x8Ame " + std::to_string(error);
   }
 }
 
@@ -382,19 +424,28 @@ int RecoveryStore::Commit() {
 }
 
 void RecoveryStore::Prune() {
-  std::vector<std::string> names;
-  if (calls_.ListFiles(directory_, names) < 0) return;  // nothing lost: the next point tries again
+  std::vector<DirectoryEntry> files;
+  if (calls_.ListFiles(directory_, files) < 0) return;  // nothing lost: the next point tries again
   const std::string runName = runPath_.substr(runPath_.rfind('/') + 1);
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> doomed;
   std::vector<std::string> others;
-  for (std::string& name : names) {
-    if (IsRecoveryFileName(name) && name != runName) others.push_back(std::move(name));
+  for (DirectoryEntry& file : files) {
+    if (IsRecoveryFileName(file.name) && file.name != runName) {
+      others.push_back(std::move(file.name));
+    } else if (IsTemporaryFileName(file.name) && now - file.modified > kStaleTemporarySeconds) {
+      doomed.push_back(std::move(file.name));
+    }
   }
-  if (others.size() < kFilesKept) return;
-  std::sort(others.begin(), others.end(),
-            [](const std::string& a, const std::string& b) { return RecoveryFileIsOlder(a, b); });
-  // The run's own file is one of the twenty.
-  const size_t excess = others.size() - (kFilesKept - 1);
-  for (size_t i = 0; i < excess; ++i) calls_.Remove(Joined(directory_, others[i]));
+  if (others.size() >= kFilesKept) {
+    std::sort(others.begin(), others.end(),
+              [](const std::string& a, const std::string& b) { return RecoveryFileIsOlder(a, b); });
+    // The run's own file is one of the twenty.
+    const size_t excess = others.size() - (kFilesKept - 1);
+    doomed.insert(doomed.end(), others.begin(), others.begin() + static_cast<long>(excess));
+  }
+  if (doomed.empty()) return;
+  for (const std::string& name : doomed) calls_.Remove(Joined(directory_, name));
   calls_.SyncDirectory(directory_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ std::string RecoveryFileStem(const StartDateTime& start);
 // ("vrz-YYYY-MM-DD-HHMMSS.RRR" or with a suffix "-N" before ".RRR").
 // Nothing else in the state directory is ever removed.
 bool IsRecoveryFileName(std::string_view name);
+
+// Whether a file name is one of the store's temporary files
+// (".vrz-<process>-<n>.tmp"): a version being written, or left by a run that
+// stopped in the middle of one (a power cut, SIGKILL).
+bool IsTemporaryFileName(std::string_view name);
 
 // Orders recovery file names oldest first: by the start they name, then by
 // suffix ("-2" after none, "-10" after "-9").
@@ -74,13 +80,18 @@ std::string FrenchReasonForErrno(int error);
 // After each new version, only the twenty newest recovery files are kept
 // (name order, see RecoveryFileIsOlder: the start is in the name, while the
 // modification time changes with every point and with every copy); the
-// run's own file is never among those removed.
+// run's own file is never among those removed. Temporary files untouched
+// for an hour are left from a run that stopped mid-version: removed too (a
+// version takes milliseconds to write, so none of them is still in use).
 //
 // Nothing here throws: a state directory that cannot be made or written
-// leaves LastFailure set for one notice at the end.
+// leaves LastFailure set for one notice at the end. At an end other than a
+// save: NotKeptNotice when !Works(), PointsKeptLine when PointsKept() > 0
+// (both when the last versions failed after earlier ones were kept).
 class RecoveryStore final : public FileSystem {
  public:
   static constexpr size_t kFilesKept = 20;
+  static constexpr std::time_t kStaleTemporarySeconds = 3600;
 
   RecoveryStore(RecoveryCalls& calls, std::string stateDirectory, const StartDateTime& start);
   ~RecoveryStore() override;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -208,19 +209,33 @@ TEST_F(RecoveryStoreTest, RecoveryFileNames) {
     bool recovery;
   };
   const Case cases[] = {
-      {"vrz-2026-12-30-091827.RRR", true},   {"vrz-2026-12-30-091827-2.RRR", true},
-      {"vrz-2026-12-30-091827-999.RRR", true}, {"vrz-2026-12-30-091827-1000.RRR", false},
-      {"vrz-2026-12-30-091827-0.RRR", false}, {"vrz-2026-12-30-091827-.RRR", false},
-      {"vrz-2026-12-30-091827-x.RRR", false}, {"vrz-2026-12-30-091827.rrr", false},
-      {"vrz-2026-12-30-091827.XLS", false},  {"vrz-2026-12-30-09182.RRR", false},
-      {"vrz-2026-1a-30-091827.RRR", false},  {"xrz-2026-12-30-091827.RRR", false},
-      {".vrz-12-1.tmp", false},              {"essai.RRR", false},
-      {"vrz-2026-12-30-091827.RRR~", false}, {"", false},
+      {"vrz-2026-12-30-091827.RRR", true},
+      {"vrz-2026-12-30-091827-2.RRR", true},
+      {"vrz-2026-12-30-091827-999.RRR", true},
+      {"vrz-2026-12-30-091827-1000.RRR", false},
+      {"vrz-2026-12-30-091827-0.RRR", false},
+      {"vrz-2026-12-30-091827-.RRR", false},
+      {"vrz-2026-12-30-091827-x.RRR", false},
+      {"vrz-2026-12-30-091827.rrr", false},
+      {"vrz-2026-12-30-091827.XLS", false},
+      {"vrz-2026-12-30-09182.RRR", false},
+      {"vrz-2026-1a-30-091827.RRR", false},
+      {"xrz-2026-12-30-091827.RRR", false},
+      {".vrz-12-1.tmp", false},
+      {"essai.RRR", false},
+      {"vrz-2026-12-30-091827.RRR~", false},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsRecoveryFileName(c.name), c.recovery) << c.name;
+  const Case temporaries[] = {
+      {".vrz-4242-7.tmp", true}, {".vrz-1-10.tmp", true},     {".vrz--7.tmp", false},
+      {".vrz-4242-.tmp", false}, {".vrz-42x-7.tmp", false},   {".vrz-4242.tmp", false},
+      {"vrz-4242-7.tmp", false}, {".vrz-4242-7.tmp~", false}, {".vrz-.tmp", false},
+  };
+  for (const Case& c : temporaries) EXPECT_EQ(IsTemporaryFileName(c.name), c.recovery) << c.name;
 
   const char* oldestFirst[] = {
-      "vrz-2025-12-31-235959.RRR", "vrz-2026-01-01-000000.RRR", "vrz-2026-01-01-000000-2.RRR",
+      "vrz-2025-12-31-235959.RRR",   "vrz-2026-01-01-000000.RRR",    "vrz-2026-01-01-000000-2.RRR",
       "vrz-2026-01-01-000000-9.RRR", "vrz-2026-01-01-000000-10.RRR", "vrz-2026-01-01-000001.RRR",
   };
   for (size_t i = 0; i + 1 < std::size(oldestFirst); ++i) {
@@ -230,7 +245,7 @@ TEST_F(RecoveryStoreTest, RecoveryFileNames) {
   }
 }
 
-TEST_F(RecoveryStoreTest, OnlyTheTwentyNewestRecoveryFilesStay) {
+TEST_F(RecoveryStoreTest, OnlyTheTwentyNewestRecoveryFilesAndNoStaleTemporaryFileStay) {
   struct Case {
     const char* what;
     StartDateTime start;
@@ -241,9 +256,15 @@ TEST_F(RecoveryStoreTest, OnlyTheTwentyNewestRecoveryFilesStay) {
     SCOPED_TRACE(c.what);
     fs::remove_all(state);
     fs::create_directories(state / "vrz-2026-01-01-000000.RRR");  // a folder: not ours
-    const std::set<std::string> others = {"notes.txt", "vrz-2026-01-01-000000.XLS",
-                                          "essai.RRR", ".vrz-1-1.tmp"};
+    const std::set<std::string> others = {"notes.txt", "vrz-2026-01-01-000000.XLS", "essai.RRR",
+                                          ".vrz-1-1.tmp"};
     for (const std::string& name : others) Put(state / name, "keep me");
+    // Left by runs that stopped in the middle of a version, two hours ago.
+    const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char* name : {".vrz-4242-7.tmp", ".vrz-x.tmp", "old.tmp"}) {
+      Put(state / name, "stale");
+      fs::last_write_time(state / name, twoHoursAgo);
+    }
     std::vector<std::string> older;
     for (int day = 1; day <= 25; ++day) {
       char name[40];
@@ -258,6 +279,7 @@ TEST_F(RecoveryStoreTest, OnlyTheTwentyNewestRecoveryFilesStay) {
     ASSERT_EQ(Keep(run, 1), 0);
 
     std::set<std::string> expected = others;
+    expected.insert({".vrz-x.tmp", "old.tmp"});  // not the store's
     expected.insert("vrz-2026-01-01-000000.RRR");
     expected.insert(fs::path(run.RunFilePath()).filename().string());
     for (size_t i = older.size() - 19; i < older.size(); ++i) expected.insert(older[i]);
@@ -333,8 +355,10 @@ TEST_F(RecoveryStoreTest, StateDirectoryFullOrReadOnlyThroughTheSeam) {
     Call call;
     int error;
   };
-  const Case cases[] = {{Call::kWrite, ENOSPC}, {Call::kMakeDirectory, EROFS},
-                        {Call::kCreate, EROFS}, {Call::kMakeDirectory, EACCES}};
+  const Case cases[] = {{Call::kWrite, ENOSPC},
+                        {Call::kMakeDirectory, EROFS},
+                        {Call::kCreate, EROFS},
+                        {Call::kMakeDirectory, EACCES}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     fs::remove_all(root.path() / "state");
@@ -399,7 +423,8 @@ TEST_F(RecoveryStoreTest, StateDirectoryFullForReal) {
   {
     std::ofstream filler(small / "filler", std::ios::binary);
     const std::string block(4096, 'f');
-    while (filler.write(block.data(), block.size()) && filler.flush()) {}
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
   }
   EXPECT_NE(Keep(full, 100), 0);
   EXPECT_EQ(full.LastFailure(), ENOSPC);

@@ -65,9 +65,9 @@ int FaultyRecoveryCalls::SyncDirectory(const std::string& path) {
   return real_.SyncDirectory(path);
 }
 
-int FaultyRecoveryCalls::ListFiles(const std::string& path, std::vector<std::string>& names) {
+int FaultyRecoveryCalls::ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) {
   if (const Fault* fault = Record(Call::kListFiles)) return -fault->error;
-  return real_.ListFiles(path, names);
+  return real_.ListFiles(path, files);
 }
 
 }  // namespace vrz

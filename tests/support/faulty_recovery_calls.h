@@ -13,8 +13,16 @@ namespace vrz {
 class FaultyRecoveryCalls final : public RecoveryCalls {
  public:
   enum class Call {
-    kMakeDirectory, kCheckDirectory, kCreate, kWrite, kSync, kClose,
-    kRename, kRemove, kSyncDirectory, kListFiles,
+    kMakeDirectory,
+    kCheckDirectory,
+    kCreate,
+    kWrite,
+    kSync,
+    kClose,
+    kRename,
+    kRemove,
+    kSyncDirectory,
+    kListFiles,
   };
 
   // The nth call (counting from 1) of that kind fails with `error`. For a
@@ -37,7 +45,7 @@ class FaultyRecoveryCalls final : public RecoveryCalls {
   int Rename(const std::string& from, const std::string& to, bool replace) override;
   int Remove(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;
-  int ListFiles(const std::string& path, std::vector<std::string>& names) override;
+  int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
 
  private:
   struct Fault {
