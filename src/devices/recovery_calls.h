@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace vrz {
+
+// A plain file in a directory.
+struct DirectoryEntry {
+  std::string name;
+  std::time_t modified = 0;  // seconds since the epoch
+};
+
+// The system calls the recovery store makes in the state directory, behind a
+// seam so that tests can make them fail (a full disk, a device error, a
+// read-only file system) where the real condition is hard to make. Each
+// returns 0 (or a count, or a descriptor) on success and a negative errno on
+// failure; EINTR is handed back as it comes, for the caller to retry.
+class RecoveryCalls {
+ public:
+  virtual ~RecoveryCalls() = default;
+
+  // mkdir: -EEXIST when something of that name is already there.
+  virtual int MakeDirectory(const std::string& path, mode_t mode) = 0;
+  // Whether `path` is a directory (0) or not (-ENOTDIR), following links.
+  virtual int CheckDirectory(const std::string& path) = 0;
+  // Creates a new file for writing, never one that exists (-EEXIST).
+  virtual int CreateExclusive(const std::string& path) = 0;
+  virtual long Write(int fd, const char* bytes, size_t count) = 0;
+  virtual int Sync(int fd) = 0;
+  // Releases the descriptor, even when it reports a failure.
+  virtual int Close(int fd) = 0;
+  // Puts `from` in place of `to` in one step: replacing it, or with -EEXIST
+  // when `to` exists and `replace` is false.
+  virtual int Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  virtual int Remove(const std::string& path) = 0;
+  // Makes the directory's entries (a rename, a removal) durable.
+  virtual int SyncDirectory(const std::string& path) = 0;
+  // The plain files in a directory (no links, no folders).
+  virtual int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) = 0;
+};
+
+// The real system calls.
+class PosixRecoveryCalls final : public RecoveryCalls {
+ public:
+  int MakeDirectory(const std::string& path, mode_t mode) override;
+  int CheckDirectory(const std::string& path) override;
+  int CreateExclusive(const std::string& path) override;
+  long Write(int fd, const char* bytes, size_t count) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const std::string& from, const std::string& to, bool replace) override;
+  int Remove(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
+  int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
+};
+
+}  // namespace vrz

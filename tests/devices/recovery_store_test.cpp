@@ -1,0 +1,467 @@
+#include "devices/recovery_store.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/export_files.h"
+#include "data/output_text_file.h"
+#include "devices/posix_file_system.h"
+#include "devices/temp_directory.h"
+#include "support/faulty_recovery_calls.h"
+#include "support/headless_machine.h"
+
+namespace vrz {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = FaultyRecoveryCalls::Call;
+
+constexpr StartDateTime kStart{2026, 12, 30, 9, 18, 27};
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const fs::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::set<std::string> NamesIn(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class RecoveryStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(root.path().empty());
+    for (int i = 1; i <= MeasurementTable::kCapacity; ++i) table[i] = {0.5 * i, 3.0 + 0.07 * i};
+  }
+
+  // Writes a version of `count` points as the measurement loop does.
+  // Returns the failure the writer was left with (0: none).
+  int Keep(RecoveryStore& into, int16_t count) {
+    into.ExpectPoints(count);
+    OutputTextFile file(into);
+    file.Create("");
+    WriteRegressiFile(vm.machine, file, RecoveryComment(kStart), table, count,
+                      OnWriteFailure::kLeavePending);
+    return file.TakeIoFailure();
+  }
+  int Keep(int16_t count) { return Keep(store, count); }
+
+  // What the save dialogue's writer puts on a drive for `count` points.
+  std::string OnADrive(int16_t count) {
+    testing::TempDirectory drive("vrz-drive");
+    setenv("VRZ_DRIVE_T", drive.path().c_str(), 1);
+    PosixFileSystem disk;
+    OutputTextFile file(disk);
+    file.Create("T:essai.RRR");
+    WriteRegressiFile(vm.machine, file, RecoveryComment(kStart), table, count,
+                      OnWriteFailure::kLeavePending);
+    unsetenv("VRZ_DRIVE_T");
+    EXPECT_EQ(file.TakeIoFailure(), 0);
+    return Contents(drive.path() / "essai.RRR");
+  }
+
+  testing::TempDirectory root{"vrz-recovery"};
+  fs::path state = root.path() / "state" / "vrz";
+  fs::path runFile = state / "vrz-2026-12-30-091827.RRR";
+  testing::HeadlessMachine vm;
+  MeasurementTable table;
+  FaultyRecoveryCalls calls;
+  RecoveryStore store{calls, state.string(), kStart};
+};
+
+TEST_F(RecoveryStoreTest, VersionIsByteForByteTheSavedFile) {
+  for (const int16_t count : {1, 3, 100}) {
+    SCOPED_TRACE(count);
+    ASSERT_EQ(Keep(count), 0);
+    EXPECT_EQ(store.RunFilePath(), runFile.string());
+    EXPECT_EQ(store.PointsKept(), count);
+    EXPECT_TRUE(store.Works());
+    EXPECT_EQ(Contents(runFile), OnADrive(count));
+    // Only the run's file: no temporary file stays behind.
+    EXPECT_EQ(NamesIn(state), std::set<std::string>{runFile.filename().string()});
+  }
+}
+
+TEST_F(RecoveryStoreTest, StateDirectoryIsMadeWithItsParentsForTheUserOnly) {
+  ASSERT_EQ(Keep(1), 0);
+  for (const fs::path& folder : {state, state.parent_path()}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+  }
+}
+
+TEST_F(RecoveryStoreTest, FailedVersionLeavesThePreviousOneAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    Call call;
+    int nth;  // counted from the failing version's first call of that kind
+    int error;
+    int reported;  // the errno the store reports
+  };
+  const Case cases[] = {
+      {"disk full on the third write", Call::kWrite, 3, ENOSPC, ENOSPC},
+      {"a write that puts nothing down", Call::kWrite, 2, 0, ENOSPC},
+      {"device error on fsync", Call::kSync, 1, EIO, EIO},
+      {"device error on close", Call::kClose, 1, EIO, EIO},
+      {"rename refused", Call::kRename, 1, EIO, EIO},
+      {"read-only when creating", Call::kCreate, 1, EROFS, EROFS},
+      {"too many open files", Call::kCreate, 1, EMFILE, EMFILE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.Heal();
+    ASSERT_EQ(Keep(4), 0);
+    const std::string previous = Contents(runFile);
+
+    calls.Fail(c.call, calls.Count(c.call) + c.nth, c.error);
+    EXPECT_NE(Keep(5), 0);
+    EXPECT_EQ(Contents(runFile), previous);
+    EXPECT_EQ(store.PointsKept(), 4);
+    EXPECT_EQ(store.LastFailure(), c.reported);
+    EXPECT_FALSE(store.Works());
+    EXPECT_EQ(NamesIn(state), std::set<std::string>{runFile.filename().string()});
+
+    // The next point is kept again.
+    ASSERT_EQ(Keep(6), 0);
+    EXPECT_EQ(Contents(runFile), OnADrive(6));
+    EXPECT_TRUE(store.Works());
+  }
+}
+
+TEST_F(RecoveryStoreTest, FirstVersionFailingLeavesNothing) {
+  calls.Fail(Call::kSync, 1, EIO);
+  EXPECT_NE(Keep(1), 0);
+  EXPECT_EQ(store.RunFilePath(), "");
+  EXPECT_EQ(store.PointsKept(), 0);
+  EXPECT_EQ(store.LastFailure(), EIO);
+  EXPECT_TRUE(NamesIn(state).empty());
+}
+
+TEST_F(RecoveryStoreTest, VersionAbandonedBeforeItsCloseIsNeverPutInPlace) {
+  ASSERT_EQ(Keep(2), 0);
+  const std::string previous = Contents(runFile);
+  {
+    // The run ends (an exception) while a version is being written: the
+    // writer releases the file without putting it on the disk.
+    store.ExpectPoints(3);
+    OutputTextFile file(store);
+    file.Create("");
+    file.Write(std::string(300, 'x'));
+  }
+  EXPECT_EQ(Contents(runFile), previous);
+  EXPECT_EQ(store.PointsKept(), 2);
+  EXPECT_TRUE(store.Works());
+  EXPECT_EQ(NamesIn(state), std::set<std::string>{runFile.filename().string()});
+}
+
+TEST_F(RecoveryStoreTest, DirectoryNotSynchronisedIsReportedWithTheVersionInPlace) {
+  calls.Fail(Call::kSyncDirectory, 1, EIO);
+  EXPECT_NE(Keep(2), 0);
+  EXPECT_EQ(Contents(runFile), OnADrive(2));
+  EXPECT_EQ(store.PointsKept(), 2);
+  EXPECT_EQ(store.LastFailure(), EIO);
+}
+
+TEST_F(RecoveryStoreTest, RunsStartedInTheSameSecondGetTheirOwnFiles) {
+  fs::create_directories(state);
+  Put(runFile, "another run");
+  RecoveryStore second(calls, state.string(), kStart);
+  ASSERT_EQ(Keep(second, 1), 0);
+  RecoveryStore third(calls, state.string(), kStart);
+  ASSERT_EQ(Keep(third, 2), 0);
+
+  EXPECT_EQ(Contents(runFile), "another run");
+  EXPECT_EQ(second.RunFilePath(), (state / "vrz-2026-12-30-091827-2.RRR").string());
+  EXPECT_EQ(third.RunFilePath(), (state / "vrz-2026-12-30-091827-3.RRR").string());
+  EXPECT_EQ(Contents(second.RunFilePath()), OnADrive(1));
+  // Later versions go on the run's own file, not on the first free name.
+  ASSERT_EQ(Keep(second, 3), 0);
+  EXPECT_EQ(Contents(second.RunFilePath()), OnADrive(3));
+  EXPECT_EQ(NamesIn(state).size(), 3u);
+}
+
+TEST_F(RecoveryStoreTest, RecoveryFileNames) {
+  EXPECT_EQ(RecoveryFileStem(kStart), "vrz-2026-12-30-091827");
+  struct Case {
+    const char* name;
+    bool recovery;
+  };
+  const Case cases[] = {
+      {"vrz-2026-12-30-091827.RRR", true},
+      {"vrz-2026-12-30-091827-2.RRR", true},
+      {"vrz-2026-12-30-091827-999.RRR", true},
+      {"vrz-2026-12-30-091827-1000.RRR", false},
+      {"vrz-2026-12-30-091827-0.RRR", false},
+      {"vrz-2026-12-30-091827-.RRR", false},
+      {"vrz-2026-12-30-091827-x.RRR", false},
+      {"vrz-2026-12-30-091827.rrr", false},
+      {"vrz-2026-12-30-091827.XLS", false},
+      {"vrz-2026-12-30-09182.RRR", false},
+      {"vrz-2026-1a-30-091827.RRR", false},
+      {"xrz-2026-12-30-091827.RRR", false},
+      {".vrz-12-1.tmp", false},
+      {"essai.RRR", false},
+      {"vrz-2026-12-30-091827.RRR~", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRecoveryFileName(c.name), c.recovery) << c.name;
+  const Case temporaries[] = {
+      {".vrz-4242-7.tmp", true}, {".vrz-1-10.tmp", true},     {".vrz--7.tmp", false},
+      {".vrz-4242-.tmp", false}, {".vrz-42x-7.tmp", false},   {".vrz-4242.tmp", false},
+      {"vrz-4242-7.tmp", false}, {".vrz-4242-7.tmp~", false}, {".vrz-.tmp", false},
+  };
+  for (const Case& c : temporaries) EXPECT_EQ(IsTemporaryFileName(c.name), c.recovery) << c.name;
+
+  const char* oldestFirst[] = {
+      "vrz-2025-12-31-235959.RRR",   "vrz-2026-01-01-000000.RRR",    "vrz-2026-01-01-000000-2.RRR",
+      "vrz-2026-01-01-000000-9.RRR", "vrz-2026-01-01-000000-10.RRR", "vrz-2026-01-01-000001.RRR",
+  };
+  for (size_t i = 0; i + 1 < std::size(oldestFirst); ++i) {
+    EXPECT_TRUE(RecoveryFileIsOlder(oldestFirst[i], oldestFirst[i + 1])) << oldestFirst[i];
+    EXPECT_FALSE(RecoveryFileIsOlder(oldestFirst[i + 1], oldestFirst[i])) << oldestFirst[i];
+    EXPECT_FALSE(RecoveryFileIsOlder(oldestFirst[i], oldestFirst[i]));
+  }
+}
+
+TEST_F(RecoveryStoreTest, OnlyTheTwentyNewestRecoveryFilesAndNoStaleTemporaryFileStay) {
+  struct Case {
+    const char* what;
+    StartDateTime start;
+  };
+  // A run on a clock set far back is the oldest by name: its file stays all the same.
+  const Case cases[] = {{"run newest", kStart}, {"run oldest", {1980, 1, 1, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(state);
+    fs::create_directories(state / "vrz-2026-01-01-000000.RRR");  // a folder: not ours
+    const std::set<std::string> others = {"notes.txt", "vrz-2026-01-01-000000.XLS", "essai.RRR",
+                                          ".vrz-1-1.tmp"};
+    for (const std::string& name : others) Put(state / name, "keep me");
+    // Left by runs that stopped in the middle of a version, two hours ago.
+    const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char* name : {".vrz-4242-7.tmp", ".vrz-x.tmp", "old.tmp"}) {
+      Put(state / name, "stale");
+      fs::last_write_time(state / name, twoHoursAgo);
+    }
+    std::vector<std::string> older;
+    for (int day = 1; day <= 25; ++day) {
+      char name[40];
+      std::snprintf(name, sizeof name, "vrz-2026-11-%02d-120000.RRR", day);
+      older.push_back(name);
+      Put(state / name, "old");
+    }
+    older.push_back("vrz-2026-11-25-120000-2.RRR");  // newest of the old ones
+    Put(state / older.back(), "old");
+
+    RecoveryStore run(calls, state.string(), c.start);
+    ASSERT_EQ(Keep(run, 1), 0);
+
+    std::set<std::string> expected = others;
+    expected.insert({".vrz-x.tmp", "old.tmp"});  // not the store's
+    expected.insert("vrz-2026-01-01-000000.RRR");
+    expected.insert(fs::path(run.RunFilePath()).filename().string());
+    for (size_t i = older.size() - 19; i < older.size(); ++i) expected.insert(older[i]);
+    EXPECT_EQ(NamesIn(state), expected);
+  }
+}
+
+TEST_F(RecoveryStoreTest, RemovingTheRunFile) {
+  EXPECT_EQ(store.RemoveRunFile(), 0);  // nothing kept yet
+  ASSERT_EQ(Keep(3), 0);
+
+  calls.Fail(Call::kRemove, calls.Count(Call::kRemove) + 1, EROFS);
+  EXPECT_EQ(store.RemoveRunFile(), -EROFS);
+  EXPECT_TRUE(fs::exists(runFile));
+  EXPECT_EQ(store.PointsKept(), 3);
+
+  EXPECT_EQ(store.RemoveRunFile(), 0);
+  EXPECT_FALSE(fs::exists(runFile));
+  EXPECT_EQ(store.PointsKept(), 0);
+  EXPECT_EQ(store.RunFilePath(), "");
+  EXPECT_TRUE(NamesIn(state).empty());
+}
+
+TEST_F(RecoveryStoreTest, StateDirectoryFromTheEnvironment) {
+  struct Case {
+    const char* xdgStateHome;
+    const char* home;
+    const char* directory;
+  };
+  const Case cases[] = {
+      {"/var/lib/élève", "/home/u", "/var/lib/élève/vrz"},
+      {"/srv/state/", "/home/u", "/srv/state/vrz"},
+      {"", "/home/u", "/home/u/.local/state/vrz"},
+      {"relative/state", "/home/u", "/home/u/.local/state/vrz"},
+      {"", "/home/u/", "/home/u/.local/state/vrz"},
+      {"/", "/home/u", "/vrz"},
+      {"", "", ""},
+      {"", "relative", ""},
+      {"relative", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StateDirectoryFor(c.xdgStateHome, c.home), c.directory)
+        << "XDG_STATE_HOME=" << c.xdgStateHome << " HOME=" << c.home;
+  }
+}
+
+TEST_F(RecoveryStoreTest, NoStateDirectoryAtAllIsOneNotice) {
+  RecoveryStore nowhere(calls, "", kStart);
+  EXPECT_NE(Keep(nowhere, 1), 0);
+  EXPECT_FALSE(nowhere.Works());
+  EXPECT_EQ(nowhere.PointsKept(), 0);
+  EXPECT_EQ(NotKeptNotice(nowhere.StateDirectory(), nowhere.LastFailure()),
+            "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours : "
+            "aucun dossier personnel n'est d\x82\x66ini (HOME)");
+}
+
+TEST_F(RecoveryStoreTest, StateDirectoryThatIsAFile) {
+  for (const fs::path& file : {state, state.parent_path()}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(root.path() / "state");
+    fs::create_directories(file.parent_path());
+    Put(file, "not a folder");
+    RecoveryStore blocked(calls, state.string(), kStart);
+    EXPECT_NE(Keep(blocked, 1), 0);
+    EXPECT_EQ(blocked.LastFailure(), ENOTDIR);
+    EXPECT_EQ(blocked.PointsKept(), 0);
+    EXPECT_EQ(Contents(file), "not a folder");
+  }
+}
+
+TEST_F(RecoveryStoreTest, StateDirectoryFullOrReadOnlyThroughTheSeam) {
+  struct Case {
+    Call call;
+    int error;
+  };
+  const Case cases[] = {{Call::kWrite, ENOSPC},
+                        {Call::kMakeDirectory, EROFS},
+                        {Call::kCreate, EROFS},
+                        {Call::kMakeDirectory, EACCES}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    fs::remove_all(root.path() / "state");
+    FaultyRecoveryCalls failing;
+    failing.FailFrom(c.call, 1, c.error);
+    RecoveryStore blocked(failing, state.string(), kStart);
+    for (int16_t count = 1; count <= 3; ++count) EXPECT_NE(Keep(blocked, count), 0);
+    EXPECT_EQ(blocked.LastFailure(), c.error);
+    EXPECT_EQ(blocked.PointsKept(), 0);
+    EXPECT_EQ(blocked.RunFilePath(), "");
+  }
+}
+
+// A small tmpfs mounted for one test (root only), unmounted when it ends.
+class TestMount {
+ public:
+  TestMount(const fs::path& where, unsigned long flags, const char* options) : where_(where) {
+    fs::create_directories(where);
+    mounted_ = ::mount("vrz-test", where.c_str(), "tmpfs", flags, options) == 0;
+    if (!mounted_) error_ = errno;
+  }
+  ~TestMount() {
+    if (mounted_) ::umount(where_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  const char* why() const { return std::strerror(error_); }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+TEST_F(RecoveryStoreTest, StateDirectoryReadOnlyForReal) {
+  const fs::path readOnly = root.path() / "ro";
+  PosixRecoveryCalls real;
+  RecoveryStore blocked(real, (readOnly / "vrz").string(), kStart);
+  if (::geteuid() != 0) {
+    fs::create_directories(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_NE(Keep(blocked, 1), 0);
+    EXPECT_EQ(blocked.LastFailure(), EACCES);
+    fs::permissions(readOnly, fs::perms::owner_all);
+    return;
+  }
+  // Root writes through permissions: a file system mounted read-only stops it.
+  TestMount mount(readOnly, MS_RDONLY, "size=64k");
+  if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount: " << mount.why();
+  EXPECT_NE(Keep(blocked, 1), 0);
+  EXPECT_EQ(blocked.LastFailure(), EROFS);
+  EXPECT_EQ(blocked.PointsKept(), 0);
+}
+
+TEST_F(RecoveryStoreTest, StateDirectoryFullForReal) {
+  const fs::path small = root.path() / "small";
+  TestMount mount(small, 0, "size=16k");
+  if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount: " << mount.why();
+  PosixRecoveryCalls real;
+  RecoveryStore full(real, (small / "vrz").string(), kStart);
+  ASSERT_EQ(Keep(full, 2), 0);
+  const std::string previous = Contents(full.RunFilePath());
+  {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  EXPECT_NE(Keep(full, 100), 0);
+  EXPECT_EQ(full.LastFailure(), ENOSPC);
+  EXPECT_EQ(full.PointsKept(), 2);
+  EXPECT_EQ(Contents(full.RunFilePath()), previous);
+  EXPECT_EQ(NamesIn(small / "vrz"), std::set<std::string>{"vrz-2026-12-30-091827.RRR"});
+}
+
+TEST_F(RecoveryStoreTest, Texts) {
+  EXPECT_EQ(RecoveryComment(kStart), "Titrage commenc\x82 le 30/12/2026 \x85 09:18:27");
+  EXPECT_EQ(PointsKeptLine(0, "/home/u/f.RRR"), "");
+  EXPECT_EQ(PointsKeptLine(1, "/home/u/f.RRR"),
+            "1 point de mesure est conserv\x82 dans /home/u/f.RRR");
+  EXPECT_EQ(PointsKeptLine(12, "/home/u/f.RRR"),
+            "12 points de mesure sont conserv\x82s dans /home/u/f.RRR");
+  // The host path is UTF-8; what CP437 lacks becomes "?".
+  EXPECT_EQ(PointsKeptLine(2, "/home/\xC3\xA9l\xC3\xA8ve/\xE2\x82\xAC\xFF"),
+            "2 points de mesure sont conserv\x82s dans /home/\x82l\x8Ave/??");
+  EXPECT_EQ(NotKeptNotice("/home/u/.local/state/vrz", ENOSPC),
+            "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours dans "
+            "/home/u/.local/state/vrz : le disque est plein");
+  struct Reason {
+    int error;
+    const char* text;
+  };
+  const Reason reasons[] = {
+      {ENOSPC, "le disque est plein"},
+      {EDQUOT, "le disque est plein"},
+      {EROFS, "le disque est en lecture seule"},
+      {EACCES, "l'acc\x8As est refus\x82"},
+      {ENOTDIR, "un fichier occupe la place d'un dossier"},
+      {EIO, "erreur d'entr\x82\x65-sortie sur le disque"},
+      {ENOMEDIUM, "le disque n'est plus accessible"},
+      {EBADMSG, "erreur syst\x8Ame 74"},
+  };
+  for (const Reason& r : reasons) EXPECT_EQ(FrenchReasonForErrno(r.error), r.text) << r.error;
+}
+
+}  // namespace
+}  // namespace vrz
