@@ -21,7 +21,6 @@
 #include "devices/posix_file_system.h"
 #include "devices/temp_directory.h"
 #include "support/faulty_recovery_calls.h"
-#include "support/headless_machine.h"
 
 namespace vrz {
 namespace {
@@ -61,8 +60,7 @@ class RecoveryStoreTest : public ::testing::Test {
     into.ExpectPoints(count);
     OutputTextFile file(into);
     file.Create("");
-    WriteRegressiFile(vm.machine, file, RecoveryComment(kStart), table, count,
-                      OnWriteFailure::kLeavePending);
+    WriteRegressiFile(file, RecoveryComment(kStart), table, count);
     return file.TakeIoFailure();
   }
   int Keep(int16_t count) { return Keep(store, count); }
@@ -74,8 +72,7 @@ class RecoveryStoreTest : public ::testing::Test {
     PosixFileSystem disk;
     OutputTextFile file(disk);
     file.Create("T:essai.RRR");
-    WriteRegressiFile(vm.machine, file, RecoveryComment(kStart), table, count,
-                      OnWriteFailure::kLeavePending);
+    WriteRegressiFile(file, RecoveryComment(kStart), table, count);
     unsetenv("VRZ_DRIVE_T");
     EXPECT_EQ(file.TakeIoFailure(), 0);
     return Contents(drive.path() / "essai.RRR");
@@ -84,7 +81,6 @@ class RecoveryStoreTest : public ::testing::Test {
   testing::TempDirectory root{"vrz-recovery"};
   fs::path state = root.path() / "state" / "vrz";
   fs::path runFile = state / "vrz-2026-12-30-091827.RRR";
-  testing::HeadlessMachine vm;
   MeasurementTable table;
   FaultyRecoveryCalls calls;
   RecoveryStore store{calls, state.string(), kStart};
