@@ -65,8 +65,7 @@ std::string FrenchReasonForErrno(int error);
 //   store.ExpectPoints(count);
 //   OutputTextFile file(store);
 //   file.Create("");            // the drive path is not used
-//   WriteRegressiFile(machine, file, RecoveryComment(start), table, count,
-//                     OnWriteFailure::kLeavePending);
+//   WriteRegressiFile(file, RecoveryComment(start), table, count);
 //   file.TakeIoFailure();       // the store remembers it for the notice
 //
 // Create makes the state directory (with its parents, mode 0700) and opens a

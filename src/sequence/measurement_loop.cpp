@@ -46,7 +46,8 @@ int16_t PlotCoordinate(int origin, int direction, Real value) {
   return static_cast<int16_t>(position);
 }
 
-void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial, RunState& run) {
+void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
+                        TitrationBackup& backup, RunState& run) {
   int16_t entryIndex = 1;
   for (;;) {
     // The entry markers, over the first five cells of the last entry.
@@ -102,6 +103,7 @@ void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial, 
     const int16_t plotY = PlotCoordinate(280, -1, currentPh);
     graph.DrawLine(static_cast<int16_t>(plotX - 2), plotY, static_cast<int16_t>(plotX + 2), plotY);
     graph.DrawLine(plotX, static_cast<int16_t>(plotY - 2), plotX, static_cast<int16_t>(plotY + 2));
+    backup.Keep(run.MeasurementTable, entryIndex);
 
     // The table is full: the acquisition ends as if the end marker had been
     // typed (the keys were discarded after the Enter that confirmed it).

@@ -51,6 +51,7 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
     Console& console = machine.console;
     GraphSurface& graph = machine.graph;
     RunState run;
+    NoBackup backup;
     console.Start();
     run.RegressiOnly = false;
     if (graph.RegisterDisplayDriver() < 0) {
@@ -61,7 +62,7 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
     ShowTitleScreen(console, run);
     RunLinkSetup(console, machine.keyboard, *machine.uart, machine.portDescriptions.get(), run);
     DrawAcquisitionScreen(console, graph);
-    RunMeasurementLoop(console, graph, *machine.uart, run);
+    RunMeasurementLoop(console, graph, *machine.uart, backup, run);
     RunSaveDialogue(console, machine.keyboard, graph, *machine.files, run);
   } catch (const ProgramEnd& end) {
     status = end.status;

@@ -11,6 +11,7 @@
 #include "pc/serial_link.h"
 #include "pc/uart.h"
 #include "sequence/run_state.h"
+#include "sequence/titration_backup.h"
 
 namespace vrz {
 
@@ -28,7 +29,8 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
                   PortDescriptions* ports, RunState& run);
 void DrawAcquisitionScreen(Console& console, GraphSurface& graph);
-void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial, RunState& run);
+void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
+                        TitrationBackup& backup, RunState& run);
 [[noreturn]] void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
                                   FileSystem& files, RunState& run);
 
