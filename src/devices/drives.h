@@ -18,4 +18,8 @@ namespace vrz {
 // a name that is not plain (both "path not found" to the program).
 int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath);
 
+// A host path as the user can look it up: a relative one is put under the
+// current directory (and left relative if that cannot be had).
+std::string AbsoluteHostPath(const std::string& hostPath);
+
 }  // namespace vrz

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_fixture.h"
+#include "pc/end_notes.h"
 #include "pc/program_end.h"
 #include "support/faulty_file_system.h"
 #include "support/headless_machine.h"
@@ -194,7 +195,8 @@ TEST_F(OutputTextFileTest, TheIoCheckEndsTheProgramOnlyForAFileThatReportsToACon
   EXPECT_EQ(file.PendingFailure(), 150);
 
   testing::HeadlessMachine pc;
-  OutputTextFile reporting(files, pc.machine.console);
+  EndNotes notes;
+  OutputTextFile reporting(files, pc.machine.console, notes);
   reporting.Create("T:essai.RRR");
   reporting.CheckIo();  // nothing pending
   reporting.Close();
@@ -210,6 +212,9 @@ TEST_F(OutputTextFileTest, TheIoCheckEndsTheProgramOnlyForAFileThatReportsToACon
   EXPECT_EQ(reporting.PendingFailure(), 0);
   EXPECT_EQ(pc.keys.standardOutput, "Runtime error 150 at 0001:0010.\r\n");
   EXPECT_EQ(pc.TrimmedRow(1), "Runtime error 150 at 0001:0010.");
+  EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Erreur 150 : le disque est prot\x82g\x82 en "
+                                                    "\x82" "criture (" +
+                                                    PathOf("essai.XLS").string() + ")"});
 }
 
 TEST(RuntimeErrorReportTest, ThreeDigitsAndTheFailingPlace) {

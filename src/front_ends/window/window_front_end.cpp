@@ -87,9 +87,18 @@ void WindowFrontEnd::StandardOutput(std::string_view text) {
   }
 }
 
-void WindowFrontEnd::ProgramEnded(int /*status*/) {
+void WindowFrontEnd::ProgramEnded(int /*status*/, const EndNotes& notes) {
   host_->StopTone();
   host_->Show(video_);
+  if (!notes.Empty()) {
+    std::string title = "VRZ";
+    for (const std::string& line : notes.Lines()) {
+      StandardOutput(line + "\n");
+      title += " \xE2\x80\x94 ";  // an em dash between the notes
+      for (unsigned char c : line) AppendCp437AsUtf8(title, c);
+    }
+    host_->SetTitle(title);
+  }
   host_->KeepUntilDismissed();
 }
 

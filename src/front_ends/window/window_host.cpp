@@ -109,6 +109,8 @@ void WindowHost::Bell() {
   mailbox_->AskSound();
 }
 
+void WindowHost::SetTitle(const std::string& title) { mailbox_->AskTitle(title); }
+
 void WindowHost::KeepUntilDismissed() { mailbox_->WaitUntilDismissed(); }
 
 bool WindowHost::Closed() const { return mailbox_->Closed(); }

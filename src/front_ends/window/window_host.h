@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,9 @@ class WindowHost {
   void StopTone();
   void Bell();
 
+  // The window's title (UTF-8), in place of "VRZ".
+  void SetTitle(const std::string& title);
+
   // After the program's end: blocks until a key goes down in the window or
   // the window is closed. Keys typed before are not counted.
   void KeepUntilDismissed();
@@ -63,6 +67,7 @@ class WindowHost {
     int width = 0;  // window size in pixels
     int height = 0;
     int scale = 0;  // the integer scale chosen at opening
+    std::string title = "VRZ";  // as the window has it now
   };
   Presented LastPresented() const;
   // Waits until `done` holds for what was presented, at most `timeoutMs`.

@@ -224,7 +224,7 @@ TEST_F(WindowFrontEndTest, ClosingTheWindowEndsTheProgramAsTheBreakKeyDoes) {
     }
     EXPECT_TRUE(pc->host().Closed());
     // The end does not wait for a key in a window that is gone.
-    pc->machine.frontEnd->ProgramEnded(255);
+    pc->machine.frontEnd->ProgramEnded(255, EndNotes{});
   }
 }
 
@@ -232,7 +232,7 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheWindowStaysUntilAKeyGoesDown) {
   WindowMachine::PostKey(SDLK_a);  // typed before the end: does not count
   pc->Settle();
   std::future<void> ended =
-      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0); });
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0, EndNotes{}); });
   EXPECT_EQ(ended.wait_for(150ms), std::future_status::timeout);
   WindowMachine::PostKey(SDLK_LSHIFT, KMOD_LSHIFT);  // a modifier alone is no key press
   EXPECT_EQ(ended.wait_for(150ms), std::future_status::timeout);
@@ -242,7 +242,7 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheWindowStaysUntilAKeyGoesDown) {
 
 TEST_F(WindowFrontEndTest, AfterTheEndClosingTheWindowLetsTheProgramGo) {
   std::future<void> ended =
-      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0); });
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0, EndNotes{}); });
   EXPECT_EQ(ended.wait_for(100ms), std::future_status::timeout);
   WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
