@@ -44,7 +44,7 @@ std::string AbsoluteHostPath(const std::string& hostPath) {
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
   if (error) return hostPath;
-  return (current / hostPath).string();
+  return (current / hostPath).lexically_normal().string();
 }
 
 }  // namespace vrz

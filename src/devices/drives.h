@@ -19,7 +19,8 @@ namespace vrz {
 int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath);
 
 // A host path as the user can look it up: a relative one is put under the
-// current directory (and left relative if that cannot be had).
+// current directory, without its "." and ".." steps (and left relative if
+// the current directory cannot be had).
 std::string AbsoluteHostPath(const std::string& hostPath);
 
 }  // namespace vrz

@@ -223,5 +223,28 @@ TEST(RuntimeErrorReportTest, ThreeDigitsAndTheFailingPlace) {
   EXPECT_EQ(RuntimeErrorReport(162, IoPlace::kClose), "Runtime error 162 at 0001:0030.");
 }
 
+TEST(RuntimeErrorNoteTest, TheSameCodeInWordsWithThePath) {
+  EXPECT_EQ(RuntimeErrorNote(101, "/media/eleve/CLE/ESSAI.XLS"),
+            "Erreur 101 : le disque est plein (/media/eleve/CLE/ESSAI.XLS)");
+  EXPECT_EQ(RuntimeErrorNote(3, "/media/\xC3\xA9l\xC3\xA8ve/ESSAI.XLS"),
+            "Erreur 003 : le lecteur ou le dossier est introuvable (/media/\x82l\x8Ave/ESSAI.XLS)");
+  EXPECT_EQ(RuntimeErrorNote(103, ""), "Erreur 103 : le fichier n'est pas ouvert");
+}
+
+// A file never created has no path to give: its failure is said without one.
+TEST(RuntimeErrorNoteTest, AWriteWithNoFileSaysNoPath) {
+  testing::HeadlessMachine pc;
+  FaultyFileSystem files;
+  EndNotes notes;
+  OutputTextFile file(files, pc.machine.console, notes);
+  file.Write("x");
+  try {
+    file.CheckIo();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 103);
+  }
+  EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Erreur 103 : le fichier n'est pas ouvert"});
+}
+
 }  // namespace
 }  // namespace vrz

@@ -199,6 +199,7 @@ void WindowLoop::TakeCommands() {
   }
   if (commands.title) {
     SDL_SetWindowTitle(window_, commands.title->c_str());
+    SetDesktopTitle(window_, *commands.title);
     mailbox_.PublishTitle(SDL_GetWindowTitle(window_));
   }
   if (commands.quit) quit_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct SDL_Window;
 union SDL_Event;
@@ -41,5 +42,10 @@ void ReleaseDesktopBus();
 
 // The X connection's descriptor, to wait on beside others; -1 when not on X.
 int DisplayConnectionFd(SDL_Window* window);
+
+// The window's title as desktops read it (_NET_WM_NAME, UTF-8), whatever the
+// process's locale: SDL leaves it unchanged when the locale cannot encode
+// the title. Returns once the X server has it.
+void SetDesktopTitle(SDL_Window* window, const std::string& utf8);
 
 }  // namespace vrz
