@@ -90,16 +90,13 @@ void WindowFrontEnd::StandardOutput(std::string_view text) {
 void WindowFrontEnd::ProgramEnded(int /*status*/, const EndNotes& notes) {
   host_->StopTone();
   host_->Show(video_);
-  if (!notes.Empty()) {
-    std::string title = "VRZ";
-    for (const std::string& line : notes.Lines()) {
-      StandardOutput(line + "\n");
-      title += " \xE2\x80\x94 ";  // an em dash between the notes
-      for (unsigned char c : line) AppendCp437AsUtf8(title, c);
-    }
-    host_->SetTitle(title);
+  std::string title;
+  for (const std::string& line : notes.Lines()) {
+    StandardOutput(line + "\n");
+    title += title.empty() ? "VRZ \xE2\x80\x94 " : " \xE2\x80\x94 ";  // em dashes
+    for (unsigned char c : line) AppendCp437AsUtf8(title, c);
   }
-  host_->KeepUntilDismissed();
+  host_->KeepUntilDismissed(title);
 }
 
 }  // namespace vrz

@@ -49,12 +49,11 @@ class WindowHost {
   void StopTone();
   void Bell();
 
-  // The window's title (UTF-8), in place of "VRZ".
-  void SetTitle(const std::string& title);
-
-  // After the program's end: blocks until a key goes down in the window or
-  // the window is closed. Keys typed before are not counted.
-  void KeepUntilDismissed();
+  // After the program's end: shows `title` (UTF-8) in place of "VRZ" unless
+  // it is empty, and blocks until a key goes down in the window or the
+  // window is closed. Keys typed before are not counted; keys typed once
+  // the title shows are.
+  void KeepUntilDismissed(const std::string& title);
   // The window was closed by the user, or its display went away.
   bool Closed() const;
 

@@ -198,9 +198,12 @@ void WindowLoop::TakeCommands() {
     mailbox_.PublishCapture(painter_->Capture());
   }
   if (commands.title) {
-    SDL_SetWindowTitle(window_, commands.title->c_str());
-    SetDesktopTitle(window_, *commands.title);
-    mailbox_.PublishTitle(SDL_GetWindowTitle(window_));
+    if (SetDesktopTitle(window_, *commands.title)) {
+      mailbox_.PublishTitle(*commands.title);
+    } else {
+      SDL_SetWindowTitle(window_, commands.title->c_str());
+      mailbox_.PublishTitle(SDL_GetWindowTitle(window_));
+    }
   }
   if (commands.quit) quit_ = true;
 }

@@ -101,8 +101,9 @@ std::vector<WindowKey> WindowMailbox::TakeInput() {
   return keys;
 }
 
-void WindowMailbox::WaitUntilDismissed() {
+void WindowMailbox::WaitUntilDismissed(const std::string& title) {
   ended_ = true;
+  if (!title.empty()) AskTitle(title);
   while (!dismissed_ && !closed_) {
     pollfd wake{wakeFd_, POLLIN, 0};
     if (::poll(&wake, 1, -1) < 0 && errno != EINTR) break;

@@ -52,9 +52,10 @@ class WindowMailbox {
   std::vector<WindowKey> TakeInput();
   // Whether the window asked for a break (closed, or its display lost) since the last call.
   bool TakeBreak() { return breakPending_.exchange(false); }
-  // After the program's end: blocks until a key goes down or the window is
-  // gone; what was typed before is dropped.
-  void WaitUntilDismissed();
+  // After the program's end: asks for the title (unless empty), then blocks
+  // until a key goes down or the window is gone; what was typed before is
+  // dropped.
+  void WaitUntilDismissed(const std::string& title);
   bool Closed() const { return closed_; }
   bool DisplayLost() const { return displayLost_; }
   WindowHost::Presented LastPresented() const;

@@ -43,9 +43,10 @@ void ReleaseDesktopBus();
 // The X connection's descriptor, to wait on beside others; -1 when not on X.
 int DisplayConnectionFd(SDL_Window* window);
 
-// The window's title as desktops read it (_NET_WM_NAME, UTF-8), whatever the
-// process's locale: SDL leaves it unchanged when the locale cannot encode
-// the title. Returns once the X server has it.
-void SetDesktopTitle(SDL_Window* window, const std::string& utf8);
+// Sets the window's title on X as UTF-8 (_NET_WM_NAME and WM_NAME) and
+// returns once the server has it; false when not on X. SDL's own setting
+// goes through the process's locale, which may not encode the title: SDL
+// then leaves the title unchanged.
+bool SetDesktopTitle(SDL_Window* window, const std::string& utf8);
 
 }  // namespace vrz

@@ -260,7 +260,7 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheNotesAreOnStandardOutputAndInTheTitle) 
       [&](const WindowHost::Presented& p) { return p.title == title; }, 5000))
       << pc->host().LastPresented().title;
   EXPECT_EQ(ended.wait_for(0ms), std::future_status::timeout);  // the last screen waits
-  WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  WindowMachine::PostKey(SDLK_SPACE);
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
   dup2(saved, STDOUT_FILENO);
   close(saved);

@@ -341,7 +341,7 @@ TEST_F(WindowOnX, TheTitleSaysWhereTheFilesWentUntilTheWindowIsDismissed) {
   ASSERT_TRUE(pc->host().WaitForPresent(
       [&](const WindowHost::Presented& p) { return p.title == title; }, 5000));
   EXPECT_EQ(Shell("xdotool getwindowname " + windowId), title + "\n");
-  Shell("xdotool windowclose " + windowId);
+  Shell("xdotool key --window " + windowId + " space");
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
 }
 
