@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "pc/console.h"
+#include "pc/cp437.h"
+#include "pc/end_notes.h"
 #include "pc/program_end.h"
 
 namespace vrz {
@@ -15,6 +17,21 @@ std::string RuntimeErrorReport(int code, IoPlace place) {
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code & 0xFF,
                 static_cast<unsigned>(where >> 16), static_cast<unsigned>(where & 0xFFFF));
   return report;
+}
+
+std::string RuntimeErrorNote(int code, std::string_view hostPath) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", code & 0xFF);
+  std::string note = "Erreur ";
+  note += number;
+  note += " : ";
+  note += PhraseForFailure(code);
+  if (!hostPath.empty()) {
+    note += " (";
+    note += Cp437FromUtf8(hostPath);
+    note += ")";
+  }
+  return note;
 }
 
 OutputTextFile::~OutputTextFile() { Release(); }
@@ -36,10 +53,10 @@ void OutputTextFile::Create(std::string_view drivePath) {
   if (IsOpen()) Close();
   if (failure_ != 0) return;
   used_ = 0;
-  const std::string path(drivePath);
+  drivePath_.assign(drivePath);
   int fd;
   do {
-    fd = files_.Create(path);
+    fd = files_.Create(drivePath_);
   } while (fd == -EINTR);
   if (fd < 0) {
     Fail(FailureCodeForErrno(-fd), IoPlace::kCreate);
@@ -120,6 +137,12 @@ void OutputTextFile::Close() {
   used_ = 0;
 }
 
+std::string OutputTextFile::HostPath() const {
+  if (drivePath_.empty()) return {};
+  const std::string hostPath = files_.HostPath(drivePath_);
+  return hostPath.empty() ? drivePath_ : hostPath;
+}
+
 int OutputTextFile::TakeIoFailure() {
   const int code = failure_;
   failure_ = 0;
@@ -134,6 +157,7 @@ void OutputTextFile::CheckIo() {
   TakeIoFailure();
   reportConsole_->WriteLine(report);
   reportConsole_->frontEnd().StandardOutput(report + "\r\n");
+  notes_->Add(RuntimeErrorNote(code, HostPath()));
   reportConsole_->frontEnd().Flush();
   throw ProgramEnd{code};
 }

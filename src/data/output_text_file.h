@@ -11,6 +11,7 @@
 namespace vrz {
 
 class Console;
+class EndNotes;
 
 // Where a failure happened, as the run-time error report shows it
 // ("at 0001:0020"): one fixed place per operation.
@@ -23,6 +24,10 @@ enum class IoPlace : uint32_t {
 
 // "Runtime error 101 at 0001:0020." (without the line end).
 std::string RuntimeErrorReport(int code, IoPlace place);
+// The same failure in words, for after the end: "Erreur 101 : le disque est
+// plein (/media/eleve/CLE/ESSAI.XLS)"; the path (UTF-8, as the host spells
+// it) is left out when empty.
+std::string RuntimeErrorNote(int code, std::string_view hostPath);
 
 // One sequential text output file at a time, on a drive path such as
 // "A:essai.RRR". Bytes go out through a 128-byte buffer, written each time
@@ -38,9 +43,10 @@ class OutputTextFile {
   // write the whole file again.
   explicit OutputTextFile(FileSystem& files) : files_(files) {}
   // The I/O check ends the program on a failure, with the run-time error
-  // report on this console and on standard output.
-  OutputTextFile(FileSystem& files, Console& reportConsole)
-      : files_(files), reportConsole_(&reportConsole) {}
+  // report on this console and on standard output, and its explanation in
+  // the end notes.
+  OutputTextFile(FileSystem& files, Console& reportConsole, EndNotes& notes)
+      : files_(files), reportConsole_(&reportConsole), notes_(&notes) {}
   // A file still open here belongs to a run that is ending on a failure:
   // its descriptor is released, what the buffer holds never reaches the disk.
   ~OutputTextFile();
@@ -58,6 +64,9 @@ class OutputTextFile {
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Where the file last created is on the host, for the user (see
+  // FileSystem::HostPath); the drive path when the host has none for it.
+  std::string HostPath() const;
   int PendingFailure() const { return failure_; }
   IoPlace PendingPlace() const { return place_; }
 
@@ -77,6 +86,8 @@ class OutputTextFile {
 
   FileSystem& files_;
   Console* reportConsole_ = nullptr;  // none: failures are left pending
+  EndNotes* notes_ = nullptr;
+  std::string drivePath_;  // of the last creation
   int fd_ = -1;
   std::array<char, kBufferSize> buffer_{};
   size_t used_ = 0;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "devices/removable_media.h"
 
@@ -35,6 +37,14 @@ int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath) {
   if (hostPath.back() != '/') hostPath += '/';
   hostPath.append(name);
   return 0;
+}
+
+std::string AbsoluteHostPath(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath.front() == '/') return hostPath;
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) return hostPath;
+  return (current / hostPath).lexically_normal().string();
 }
 
 }  // namespace vrz

@@ -18,4 +18,9 @@ namespace vrz {
 // a name that is not plain (both "path not found" to the program).
 int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath);
 
+// A host path as the user can look it up: a relative one is put under the
+// current directory, without its "." and ".." steps (and left relative if
+// the current directory cannot be had).
+std::string AbsoluteHostPath(const std::string& hostPath);
+
 }  // namespace vrz

@@ -51,4 +51,10 @@ int PosixFileSystem::Sync(int fd) { return ::fsync(fd) == 0 ? 0 : -errno; }
 
 int PosixFileSystem::Close(int fd) { return ::close(fd) == 0 ? 0 : -errno; }
 
+std::string PosixFileSystem::HostPath(const std::string& drivePath) {
+  std::string path;
+  if (HostPathForDrivePath(drivePath, path) != 0) return {};
+  return AbsoluteHostPath(path);
+}
+
 }  // namespace vrz

@@ -15,6 +15,7 @@ class PosixFileSystem final : public FileSystem {
   long Write(int fd, const char* bytes, size_t count) override;
   int Sync(int fd) override;
   int Close(int fd) override;
+  std::string HostPath(const std::string& drivePath) override;
 };
 
 }  // namespace vrz

@@ -120,39 +120,6 @@ std::string Joined(const std::string& directory, std::string_view name) {
   return path;
 }
 
-// The host's UTF-8 path in CP437, "?" for what CP437 lacks or what is not UTF-8.
-std::string Cp437FromUtf8(std::string_view text) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 0;
-    char32_t codePoint = length == 1   ? lead
-                         : length == 2 ? lead & 0x1F
-                         : length == 3 ? lead & 0x0F
-                                       : lead & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    const int byte = Cp437FromUnicode(codePoint);
-    out += byte >= 0 ? static_cast<char>(byte) : '?';
-    i += length;
-  }
-  return out;
-}
-
 int Clamped(int value, int low, int high) {
   return std::clamp(value, low, high);
 }

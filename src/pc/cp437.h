@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vrz {
 
@@ -62,6 +63,37 @@ constexpr int Cp437FromUnicode(char32_t codePoint) {
     if (kCp437ToUnicode[static_cast<size_t>(byte)] == codePoint) return byte;
   }
   return -1;
+}
+
+// A UTF-8 text (a host path, say) in CP437: a character CP437 lacks, a
+// control character or a byte that is not UTF-8 becomes "?".
+inline std::string Cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const size_t length = lead < 0x80   ? 1
+                          : lead < 0xC0 ? 0  // a continuation byte cannot begin
+                          : lead < 0xE0 ? 2
+                          : lead < 0xF0 ? 3
+                          : lead < 0xF8 ? 4
+                                        : 0;
+    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    bool valid = length > 0 && i + length <= utf8.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    if (!valid) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    const int byte = Cp437FromUnicode(codePoint);
+    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+    i += length;
+  }
+  return out;
 }
 
 // Appends the UTF-8 form of the glyph of one CP437 byte.

@@ -37,4 +37,11 @@ int FailureCodeForErrno(int error) {
   }
 }
 
+std::string_view PhraseForFailure(int code) {
+  for (const FailurePhrase& entry : kFailurePhrases) {
+    if (entry.code == code) return entry.phrase;
+  }
+  return "le disque a signal\x82 une erreur";
+}
+
 }  // namespace vrz

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vrz {
 
@@ -32,8 +33,29 @@ enum FailureCode : int {
   kGeneralFailure = 162,
 };
 
+// What each failure means, in words a pupil understands (CP437), for the
+// line said after a run-time error.
+struct FailurePhrase {
+  int code;
+  const char* phrase;
+};
+inline constexpr FailurePhrase kFailurePhrases[] = {
+    {kPathNotFound, "le lecteur ou le dossier est introuvable"},
+    {kTooManyOpenFiles, "trop de fichiers sont ouverts"},
+    {kAccessDenied, "l'acc\x8As au fichier est refus\x82"},
+    {kNotEnoughMemory, "la m\x82moire est insuffisante"},
+    {kDiskWriteError, "le disque est plein"},
+    {kFileNotOpen, "le fichier n'est pas ouvert"},
+    {kWriteProtected, "le disque est prot\x82g\x82 en \x82" "criture"},
+    {kDriveNotReady, "le lecteur n'est pas pr\x88t (support absent ou retir\x82)"},
+    {kGeneralFailure, "le disque ne r\x82pond pas correctement"},
+};
+
 // The failure code for an errno value (positive, as errno holds it).
 int FailureCodeForErrno(int error);
+
+// The phrase of a failure code; a code outside the table gets a general one.
+std::string_view PhraseForFailure(int code);
 
 // The system calls the file layer makes, behind a seam so that tests can
 // make them fail. Each returns a negative errno on failure; EINTR is handed
@@ -52,6 +74,11 @@ class FileSystem {
   virtual int Sync(int fd) = 0;
   // Releases the descriptor, even when it reports a failure.
   virtual int Close(int fd) = 0;
+
+  // Where a drive path's file is on the host, as the user can look it up
+  // (absolute); empty for a drive that does not exist or a name that is not
+  // plain. A file system with no host behind it answers with the drive path.
+  virtual std::string HostPath(const std::string& drivePath) { return drivePath; }
 };
 
 }  // namespace vrz

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "pc/end_notes.h"
 #include "pc/keyboard_data.h"
 #include "pc/video.h"
 
@@ -67,8 +68,9 @@ class FrontEnd {
   virtual int64_t NowMs() = 0;
 
   // The program ends with this status: restore the terminal, keep the
-  // window's last screen, and so on.
-  virtual void ProgramEnded(int /*status*/) {}
+  // window's last screen, and so on; then say the end notes (CP437) outside
+  // the PC's screens, where the user reads them after the program.
+  virtual void ProgramEnded(int /*status*/, const EndNotes& /*notes*/) {}
 };
 
 }  // namespace vrz

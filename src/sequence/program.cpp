@@ -47,6 +47,7 @@ void ShowTitleScreen(Console& console, const RunState& run) {
 
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
   int status = 0;
+  EndNotes notes;  // outlives every end, planned or not
   try {
     Console& console = machine.console;
     GraphSurface& graph = machine.graph;
@@ -63,11 +64,11 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
     RunLinkSetup(console, machine.keyboard, *machine.uart, machine.portDescriptions.get(), run);
     DrawAcquisitionScreen(console, graph);
     RunMeasurementLoop(console, graph, *machine.uart, backup, run);
-    RunSaveDialogue(console, machine.keyboard, graph, *machine.files, run);
+    RunSaveDialogue(console, machine.keyboard, graph, *machine.files, run, notes);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  machine.frontEnd->ProgramEnded(status);
+  machine.frontEnd->ProgramEnded(status, notes);
   return status;
 }
 

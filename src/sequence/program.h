@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/end_notes.h"
 #include "pc/file_system.h"
 #include "pc/graph_surface.h"
 #include "pc/keyboard_data.h"
@@ -17,7 +18,8 @@ namespace vrz {
 
 // Runs the program from its start to its end on this machine: the option,
 // the title screen and the four stages, each given the machine's parts it
-// uses. Returns the exit status.
+// uses. Whatever way it ends, the front end gets the status and the end
+// notes gathered so far. Returns the exit status.
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 
 // The one exit path of every end the program decides: pending output shown,
@@ -31,8 +33,9 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
 void DrawAcquisitionScreen(Console& console, GraphSurface& graph);
 void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
                         TitrationBackup& backup, RunState& run);
+// Each file written, and a failure that ends the run, go into `notes`.
 [[noreturn]] void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
-                                  FileSystem& files, RunState& run);
+                                  FileSystem& files, RunState& run, EndNotes& notes);
 
 // The option and the title, apart so that tests can reach them.
 void ReadOption(Console& console, RunState& run, const std::vector<std::string>& arguments);

@@ -5,6 +5,7 @@
 #include "data/output_text_file.h"
 #include "entry/field_editor.h"
 #include "entry/keyboard_layer.h"
+#include "pc/end_notes.h"
 #include "sequence/program.h"
 #include "sequence/save_dialogue.h"
 
@@ -64,7 +65,7 @@ void ShowSaved(Console& console, int16_t count, const std::string& fileName,
 }  // namespace
 
 void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
-                     FileSystem& files, RunState& run) {
+                     FileSystem& files, RunState& run, EndNotes& notes) {
   graph.CloseSurface();
   console.ClearScreen();
   console.SetTextColour(13);
@@ -112,6 +113,7 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
     }
     ShowDiskProblem(console);
   }
+  notes.FileWritten(regressiFile.HostPath());
   ShowSaved(console, run.MeasurementCount, fileName, ".RRR", "r\x82" "cup\x82rable dans REGRESSI");
 
   if (run.RegressiOnly) {
@@ -123,10 +125,11 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
   }
 
   WriteAt(console, 14, 5, "Sauvegarde pour  Tableur");
-  OutputTextFile spreadsheetFile(files, console);
+  OutputTextFile spreadsheetFile(files, console, notes);
   spreadsheetFile.Create(driveText + ":" + fileName + ".XLS");
   spreadsheetFile.CheckIo();
   WriteSpreadsheetFile(spreadsheetFile, commentText, run.MeasurementTable, run.MeasurementCount);
+  notes.FileWritten(spreadsheetFile.HostPath());
   ShowSaved(console, run.MeasurementCount, fileName, ".XLS", "r\x82" "cup\x82rable dans Tableur ");
 
   console.ClearScreen();

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/data_fixture.h"
 #include "support/faulty_file_system.h"
+#include "pc/end_notes.h"
 #include "pc/program_end.h"
 #include "support/headless_machine.h"
 
@@ -40,7 +42,7 @@ class ExportFilesTest : public testing::DriveDirectory {
   template <typename WriteFile>
   int Save(const std::string& drivePath, WriteFile write, const std::string& comment,
            int16_t count) {
-    OutputTextFile file(files, vm.machine.console);
+    OutputTextFile file(files, vm.machine.console, notes);
     file.Create(drivePath);
     try {
       file.CheckIo();
@@ -57,6 +59,7 @@ class ExportFilesTest : public testing::DriveDirectory {
   };
 
   testing::HeadlessMachine vm;
+  EndNotes notes;
   FaultyFileSystem files;
   MeasurementTable table;
 };
@@ -165,7 +168,8 @@ TEST_F(ExportFilesTest, ARealDiskFullEndsTheProgramWhereTheBufferRuleSays) {
   std::filesystem::create_symlink("/dev/full", PathOf("FULL.RRR"));
   for (const auto& c : cases) {
     testing::HeadlessMachine fresh;
-    OutputTextFile file(files, fresh.machine.console);
+    EndNotes freshNotes;
+    OutputTextFile file(files, fresh.machine.console, freshNotes);
     file.Create("T:FULL.RRR");
     ASSERT_EQ(file.PendingFailure(), 0);
     int status = -1;
@@ -188,19 +192,27 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
     int error;
     int status;
     const char* report;
+    std::string explained;  // the end note, before the file's path
   } cases[] = {
-      {Call::kWrite, EIO, 162, "Runtime error 162 at 0001:0020."},
-      {Call::kWrite, ENODEV, 152, "Runtime error 152 at 0001:0020."},
-      {Call::kSync, EIO, 162, "Runtime error 162 at 0001:0030."},
-      {Call::kClose, EROFS, 150, "Runtime error 150 at 0001:0030."},
+      {Call::kWrite, EIO, 162, "Runtime error 162 at 0001:0020.",
+       "Erreur 162 : le disque ne r\x82pond pas correctement"},
+      {Call::kWrite, ENODEV, 152, "Runtime error 152 at 0001:0020.",
+       "Erreur 152 : le lecteur n'est pas pr\x88t (support absent ou retir\x82)"},
+      {Call::kWrite, ENOSPC, 101, "Runtime error 101 at 0001:0020.",
+       "Erreur 101 : le disque est plein"},
+      {Call::kSync, EIO, 162, "Runtime error 162 at 0001:0030.",
+       "Erreur 162 : le disque ne r\x82pond pas correctement"},
+      {Call::kClose, EROFS, 150, "Runtime error 150 at 0001:0030.",
+       "Erreur 150 : le disque est prot\x82g\x82 en \x82" "criture"},
   };
   for (const auto& c : cases) {
     testing::HeadlessMachine fresh;
     FaultyFileSystem faulty;
     faulty.Fail(c.call, 1, c.error);
+    EndNotes failureNotes;
     int status = -1;
     {
-      OutputTextFile file(faulty, fresh.machine.console);
+      OutputTextFile file(faulty, fresh.machine.console, failureNotes);
       file.Create("T:essai.XLS");
       try {
         WriteSpreadsheetFile(file, "essai", table, 10);
@@ -210,6 +222,8 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
     }
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(fresh.keys.standardOutput, std::string(c.report) + "\r\n");
+    EXPECT_EQ(failureNotes.Lines(),
+              std::vector<std::string>{c.explained + " (" + PathOf("essai.XLS").string() + ")"});
     EXPECT_EQ(faulty.Count(Call::kClose), 1);  // released as the run ends
   }
 }
@@ -219,6 +233,8 @@ TEST_F(ExportFilesTest, TheRegressiFileStaysWhenTheSpreadsheetFileCannotBeCreate
   files.Fail(Call::kCreate, 2, ENOSPC);
   EXPECT_EQ(Save("T:essai.XLS", kSpreadsheet, "essai", 1), 101);
   EXPECT_EQ(vm.keys.standardOutput, "Runtime error 101 at 0001:0010.\r\n");
+  EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Erreur 101 : le disque est plein (" +
+                                                    PathOf("essai.XLS").string() + ")"});
   EXPECT_EQ(Contents("essai.RRR").size(), 137u);
 }
 

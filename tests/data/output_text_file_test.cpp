@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_fixture.h"
+#include "pc/end_notes.h"
 #include "pc/program_end.h"
 #include "support/faulty_file_system.h"
 #include "support/headless_machine.h"
@@ -194,7 +195,8 @@ TEST_F(OutputTextFileTest, TheIoCheckEndsTheProgramOnlyForAFileThatReportsToACon
   EXPECT_EQ(file.PendingFailure(), 150);
 
   testing::HeadlessMachine pc;
-  OutputTextFile reporting(files, pc.machine.console);
+  EndNotes notes;
+  OutputTextFile reporting(files, pc.machine.console, notes);
   reporting.Create("T:essai.RRR");
   reporting.CheckIo();  // nothing pending
   reporting.Close();
@@ -210,12 +212,38 @@ TEST_F(OutputTextFileTest, TheIoCheckEndsTheProgramOnlyForAFileThatReportsToACon
   EXPECT_EQ(reporting.PendingFailure(), 0);
   EXPECT_EQ(pc.keys.standardOutput, "Runtime error 150 at 0001:0010.\r\n");
   EXPECT_EQ(pc.TrimmedRow(1), "Runtime error 150 at 0001:0010.");
+  EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Erreur 150 : le disque est prot\x82g\x82 en "
+                                                    "\x82" "criture (" +
+                                                    PathOf("essai.XLS").string() + ")"});
 }
 
 TEST(RuntimeErrorReportTest, ThreeDigitsAndTheFailingPlace) {
   EXPECT_EQ(RuntimeErrorReport(3, IoPlace::kCreate), "Runtime error 003 at 0001:0010.");
   EXPECT_EQ(RuntimeErrorReport(101, IoPlace::kWrite), "Runtime error 101 at 0001:0020.");
   EXPECT_EQ(RuntimeErrorReport(162, IoPlace::kClose), "Runtime error 162 at 0001:0030.");
+}
+
+TEST(RuntimeErrorNoteTest, TheSameCodeInWordsWithThePath) {
+  EXPECT_EQ(RuntimeErrorNote(101, "/media/eleve/CLE/ESSAI.XLS"),
+            "Erreur 101 : le disque est plein (/media/eleve/CLE/ESSAI.XLS)");
+  EXPECT_EQ(RuntimeErrorNote(3, "/media/\xC3\xA9l\xC3\xA8ve/ESSAI.XLS"),
+            "Erreur 003 : le lecteur ou le dossier est introuvable (/media/\x82l\x8Ave/ESSAI.XLS)");
+  EXPECT_EQ(RuntimeErrorNote(103, ""), "Erreur 103 : le fichier n'est pas ouvert");
+}
+
+// A file never created has no path to give: its failure is said without one.
+TEST(RuntimeErrorNoteTest, AWriteWithNoFileSaysNoPath) {
+  testing::HeadlessMachine pc;
+  FaultyFileSystem files;
+  EndNotes notes;
+  OutputTextFile file(files, pc.machine.console, notes);
+  file.Write("x");
+  try {
+    file.CheckIo();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 103);
+  }
+  EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Erreur 103 : le fichier n'est pas ouvert"});
 }
 
 }  // namespace

@@ -58,6 +58,31 @@ TEST_F(DrivePathTest, MapsLettersOfEitherCaseAndRefusesEverythingElse) {
   unsetenv("VRZ_DRIVE_E");
 }
 
+// The path said to the user is absolute, even for a drive that is the
+// current directory or a folder given relative to it.
+TEST_F(DrivePathTest, TheUserIsShownAbsolutePaths) {
+  setenv("VRZ_DRIVE_R", "mesures/../titrages/", 1);
+  unsetenv("VRZ_DRIVE_Z");
+  const std::string here = std::filesystem::current_path().string();
+  const std::string t = directory_.string() + "/";
+  const struct {
+    std::string drivePath;
+    std::string shown;
+  } cases[] = {
+      {"T:essai.RRR", t + "essai.RRR"},
+      {"Z:essai.RRR", here + "/essai.RRR"},
+      {"z:ESSAI.XLS", here + "/ESSAI.XLS"},
+      {"R:essai.RRR", here + "/titrages/essai.RRR"},
+      {"1:essai.RRR", ""},
+      {"T:../essai.RRR", ""},
+  };
+  PosixFileSystem files;
+  for (const auto& c : cases) EXPECT_EQ(files.HostPath(c.drivePath), c.shown) << c.drivePath;
+  EXPECT_EQ(AbsoluteHostPath("/media/eleve/CLE/ESSAI.RRR"), "/media/eleve/CLE/ESSAI.RRR");
+  EXPECT_EQ(AbsoluteHostPath("./ESSAI.RRR"), here + "/ESSAI.RRR");
+  unsetenv("VRZ_DRIVE_R");
+}
+
 class PosixFileSystemTest : public testing::DriveDirectory {
  protected:
   PosixFileSystem files;

@@ -1,6 +1,7 @@
 // Saves a titration as the REGRESSI file the way the save dialogue does, on
 // the headless front end, and ends through the I/O check. Standard output
-// gets what the program wrote there; the exit status is the program's.
+// gets what the program wrote there, then the end notes, one a line; the
+// exit status is the program's.
 //
 //   harness_io_failure DRIVEPATH COUNT [CALL NTH ERRNO]
 //
@@ -39,17 +40,20 @@ int main(int argc, char** argv) {
   vrz::MeasurementTable table;
   for (int i = 1; i <= vrz::MeasurementTable::kCapacity; ++i) table[i] = {0.5 * i, 7};
   int status = 0;
+  vrz::EndNotes notes;
   try {
     machine.console.Start();
-    vrz::OutputTextFile file(*machine.files, machine.console);
+    vrz::OutputTextFile file(*machine.files, machine.console, notes);
     file.Create(argv[1]);
     file.CheckIo();
     vrz::WriteRegressiFile(file, "essai", table, static_cast<int16_t>(std::atoi(argv[2])));
   } catch (const vrz::ProgramEnd& end) {
     status = end.status;
   }
-  machine.frontEnd->ProgramEnded(status);
-  const std::string& out = static_cast<vrz::HeadlessFrontEnd&>(*machine.frontEnd).standardOutput;
+  machine.frontEnd->ProgramEnded(status, notes);
+  const auto& frontEnd = static_cast<vrz::HeadlessFrontEnd&>(*machine.frontEnd);
+  std::string out = frontEnd.standardOutput;
+  for (const std::string& line : frontEnd.endNotes) out += line + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return status;
 }

@@ -1,13 +1,14 @@
 // Waits for keys on the terminal front end and tells what arrived, for the
 // terminal tests and the idle benchmark.
 //
-//   harness_terminal_keys [--log FILE] [--caps] [--row] [--flow]
+//   harness_terminal_keys [--log FILE] [--caps] [--row] [--flow] [--saved PATH]...
 //
 // The screen is cleared and "PRET" shown on row 1 (unless --flow, which
 // keeps the terminal's flow), then every key read is shown on row 3 and, with
 // --log, appended to FILE as "c XX" (a character) or "x XX" (an extended
 // key), one a line. --caps starts with Caps Lock on. --row rewrites all of
-// row 12 at each key (one row's change). Ctrl+C ends with status 255.
+// row 12 at each key (one row's change). Ctrl+C ends with status 255; each
+// --saved PATH is then said as a file written (an end note).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
   bool caps = false;
   bool row = false;
   bool flow = false;
+  vrz::EndNotes notes;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--saved") == 0 && i + 1 < argc) notes.FileWritten(argv[++i]);
     if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) logPath = argv[++i];
     if (std::strcmp(argv[i], "--caps") == 0) caps = true;
     if (std::strcmp(argv[i], "--row") == 0) row = true;
@@ -69,6 +72,6 @@ int main(int argc, char** argv) {
     status = end.status;
   }
   if (log != nullptr) std::fclose(log);
-  machine.frontEnd->ProgramEnded(status);
+  machine.frontEnd->ProgramEnded(status, notes);
   return status;
 }

@@ -93,6 +93,6 @@ int main() {
     status = end.status;
   }
   Say("end " + std::to_string(status));
-  machine.frontEnd->ProgramEnded(status);
+  machine.frontEnd->ProgramEnded(status, vrz::EndNotes{});
   return status;
 }

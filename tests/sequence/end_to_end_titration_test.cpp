@@ -39,6 +39,10 @@ TEST_F(EndToEndTitrationTest, OnePointIsTheExampleOfBothFiles) {
   EXPECT_TRUE(screen.Shows(10, 5, "Les fichiers sont disponibles pour le traitement", 0x0F))
       << screen.Dump();
   EXPECT_TRUE(screen.Shows(12, 5, "Maintenant ... \x85 vous de jouer ! ", 0x0F));
+  // Below the last screen, where the shell's prompt would come: where the
+  // files went, in one line that the terminal wraps.
+  EXPECT_EQ(screen.Row(13) + screen.TrimmedRow(14), "Fichiers enregistr\x82s : " + dir + "/essai.RRR, " + dir +
+                                       "/essai.XLS") << screen.Dump();
   EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
 }
 
@@ -232,7 +236,11 @@ TEST_F(EndToEndTitrationTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegress
                                   std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\."));
   }
   EXPECT_TRUE(reported) << screen.Dump();
-  EXPECT_TRUE(screen.Shows(14, 5, "Sauvegarde pour  Tableur"));
+  // The two end notes below the status line scroll the screen up two rows.
+  EXPECT_TRUE(screen.Shows(12, 5, "Sauvegarde pour  Tableur")) << screen.Dump();
+  EXPECT_EQ(screen.TrimmedRow(24), "Fichier enregistr\x82 : " + dir + "/essai.RRR");
+  EXPECT_EQ(screen.TrimmedRow(25), "Erreur 005 : l'acc\x8As au fichier est refus\x82 (" + dir +
+                                       "/essai.XLS)");
   EXPECT_EQ(File("essai.RRR"), kRegressiHeader + "essai\r\n" + kPoint125);
   EXPECT_TRUE(fs::is_directory(dir + "/essai.XLS"));
   EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));

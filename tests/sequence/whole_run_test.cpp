@@ -173,6 +173,8 @@ TEST_F(WholeRunTest, OnePointSavedInBothFilesByteForByte) {
   EXPECT_EQ(pc.TrimmedRow(12), "    Maintenant ... \x85 vous de jouer !");
   EXPECT_EQ(pc.AttributeAt(5, 10), 0x0F);
   EXPECT_EQ(pc.keys.endStatus, 0);
+  EXPECT_EQ(pc.keys.endNotes, std::vector<std::string>{"Fichiers enregistr\x82s : " + dir +
+                                                       "/essai.RRR, " + dir + "/essai.XLS"});
 }
 
 TEST_F(WholeRunTest, RegressiOnlySavesOneFileAndEndsGreen) {
@@ -186,6 +188,42 @@ TEST_F(WholeRunTest, RegressiOnlySavesOneFileAndEndsGreen) {
   EXPECT_EQ(pc.TrimmedRow(10), "    Le fichier est disponible pour le traitement avec REGRESSI");
   EXPECT_EQ(pc.TrimmedRow(12), "    Maintenant ... \x85 vous de jouer !");
   EXPECT_EQ(pc.AttributeAt(5, 12), 0x02);
+  EXPECT_EQ(pc.keys.endNotes,
+            std::vector<std::string>{"Fichier enregistr\x82 : " + dir + "/essai.RRR"});
+}
+
+// A drive with no folder of its own is the current directory: the user is
+// still told the whole path.
+TEST_F(WholeRunTest, TheCurrentDirectoryIsSaidAsAWholePath) {
+  unsetenv("VRZ_DRIVE_C");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  LinkSetup();
+  Point("12.5");
+  EndAcquisition();
+  Save("C\r");
+  const int status = Run({"/R"});
+  const std::string here = fs::current_path().string();
+  fs::current_path(before);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Exists("essai.RRR"));
+  EXPECT_EQ(pc.keys.endNotes,
+            std::vector<std::string>{"Fichier enregistr\x82 : " + here + "/essai.RRR"});
+}
+
+// A break after the REGRESSI file is safe, during its confirmation: the end
+// still says where it went.
+TEST_F(WholeRunTest, BreakDuringTheSaveStillSaysWhatWasWritten) {
+  LinkSetup();
+  Point("12.5");
+  EndAcquisition();
+  Save();
+  pc.keys.DeliverAtAnyWait(true);
+  pc.keys.Break();  // during the pause after "... sauvegardés dans fichier essai.RRR"
+  EXPECT_EQ(Run(), 255);
+  EXPECT_FALSE(Exists("essai.XLS"));
+  EXPECT_EQ(pc.keys.endNotes,
+            std::vector<std::string>{"Fichier enregistr\x82 : " + dir + "/essai.RRR"});
 }
 
 TEST_F(WholeRunTest, EmptyTitration) {
@@ -421,6 +459,9 @@ TEST_F(WholeRunTest, RegressiCreationRetriedUntilTheDriveIsThere) {
   EXPECT_EQ(shot.attributes[16][4], 0x0F);
   EXPECT_EQ(File("stick/essai.RRR").size(), 137u);
   EXPECT_EQ(File("stick/essai.XLS").size(), 50u);
+  EXPECT_EQ(pc.keys.endNotes,
+            std::vector<std::string>{"Fichiers enregistr\x82s : " + missing + "/essai.RRR, " +
+                                     missing + "/essai.XLS"});
 }
 
 // A real read-only file of that name, whoever runs the program: kept as it
@@ -472,6 +513,10 @@ TEST_F(WholeRunTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegressi) {
   EXPECT_EQ(Run(), 5);
   EXPECT_EQ(File("essai.RRR").size(), 137u);
   EXPECT_NE(pc.keys.standardOutput.find("Runtime error 005 at "), std::string::npos);
+  EXPECT_EQ(pc.keys.endNotes,
+            (std::vector<std::string>{
+                "Fichier enregistr\x82 : " + dir + "/essai.RRR",
+                "Erreur 005 : l'acc\x8As au fichier est refus\x82 (" + dir + "/essai.XLS)"}));
 }
 
 TEST_F(WholeRunTest, TheHundredthPointEndsTheAcquisition) {
@@ -490,6 +535,7 @@ TEST_F(WholeRunTest, BreakInTheMeasurementLoop) {
   pc.keys.Break();
   EXPECT_EQ(Run(), 255);
   EXPECT_EQ(pc.keys.endStatus, 255);
+  EXPECT_TRUE(pc.keys.endNotes.empty());
 }
 
 TEST_F(WholeRunTest, BreakWhileWaitingForTheMeter) {

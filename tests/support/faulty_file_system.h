@@ -28,6 +28,8 @@ class FaultyFileSystem final : public FileSystem {
   long Write(int fd, const char* bytes, size_t count) override;
   int Sync(int fd) override;
   int Close(int fd) override;
+  // Not a call of the log: it changes nothing on the disk.
+  std::string HostPath(const std::string& drivePath) override { return real_.HostPath(drivePath); }
 
  private:
   struct Fault {

@@ -60,6 +60,7 @@ class HeadlessFrontEnd : public FrontEnd {
   std::vector<int> tones;  // each tone started; 0 for each silence
   std::string standardOutput;
   int endStatus = -1;
+  std::vector<std::string> endNotes;  // the lines said at the end
   int64_t clockMs = 0;
 
   int Wait(std::span<WaitFd> fds, int timeoutMs) override;
@@ -72,7 +73,10 @@ class HeadlessFrontEnd : public FrontEnd {
   void Bell() override { ++bells; }
   void StandardOutput(std::string_view text) override { standardOutput += text; }
   int64_t NowMs() override { return clockMs; }
-  void ProgramEnded(int status) override { endStatus = status; }
+  void ProgramEnded(int status, const EndNotes& notes) override {
+    endStatus = status;
+    endNotes = notes.Lines();
+  }
 
  private:
   struct QueuedStep {

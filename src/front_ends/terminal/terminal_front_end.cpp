@@ -431,7 +431,7 @@ bool TerminalFrontEnd::OpenGraphics() {
 
 void TerminalFrontEnd::CloseGraphics() { window_.reset(); }
 
-void TerminalFrontEnd::ProgramEnded(int) {
+void TerminalFrontEnd::ProgramEnded(int, const EndNotes& notes) {
   if (ended_) return;
   ended_ = true;
   DrawNow();
@@ -443,6 +443,12 @@ void TerminalFrontEnd::ProgramEnded(int) {
   } else {
     WriteOut(EndingBytes());
   }
+  std::string said;
+  for (const std::string& line : notes.Lines()) {
+    for (unsigned char c : line) AppendCp437AsUtf8(said, c);
+    said += '\n';  // the terminal's modes are its own again
+  }
+  WriteOut(said);
 }
 
 }  // namespace vrz

@@ -44,7 +44,9 @@ class TerminalFrontEnd : public FrontEnd {
   void CloseGraphics() override;
   void Bell() override;
   int64_t NowMs() override;
-  void ProgramEnded(int status) override;
+  // The end notes come below the last screen once the terminal is restored,
+  // where the shell's prompt would have come.
+  void ProgramEnded(int status, const EndNotes& notes) override;
 
  private:
   // Reads and handles whatever is ready on the terminal, the signal pipe and

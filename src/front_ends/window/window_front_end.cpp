@@ -87,10 +87,16 @@ void WindowFrontEnd::StandardOutput(std::string_view text) {
   }
 }
 
-void WindowFrontEnd::ProgramEnded(int /*status*/) {
+void WindowFrontEnd::ProgramEnded(int /*status*/, const EndNotes& notes) {
   host_->StopTone();
   host_->Show(video_);
-  host_->KeepUntilDismissed();
+  std::string title;
+  for (const std::string& line : notes.Lines()) {
+    StandardOutput(line + "\n");
+    title += title.empty() ? "VRZ \xE2\x80\x94 " : " \xE2\x80\x94 ";  // em dashes
+    for (unsigned char c : line) AppendCp437AsUtf8(title, c);
+  }
+  host_->KeepUntilDismissed(title);
 }
 
 }  // namespace vrz

@@ -24,7 +24,9 @@ class WindowFrontEnd : public FrontEnd {
   void Bell() override { host_->Bell(); }
   void StandardOutput(std::string_view text) override;
   int64_t NowMs() override;
-  void ProgramEnded(int status) override;
+  // The end notes go to standard output, and into the window's title while
+  // its last screen waits for a key.
+  void ProgramEnded(int status, const EndNotes& notes) override;
 
   WindowHost& host() { return *host_; }
 

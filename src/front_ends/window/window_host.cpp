@@ -109,7 +109,9 @@ void WindowHost::Bell() {
   mailbox_->AskSound();
 }
 
-void WindowHost::KeepUntilDismissed() { mailbox_->WaitUntilDismissed(); }
+void WindowHost::KeepUntilDismissed(const std::string& title) {
+  mailbox_->WaitUntilDismissed(title);
+}
 
 bool WindowHost::Closed() const { return mailbox_->Closed(); }
 

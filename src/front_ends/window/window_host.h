@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,9 +49,11 @@ class WindowHost {
   void StopTone();
   void Bell();
 
-  // After the program's end: blocks until a key goes down in the window or
-  // the window is closed. Keys typed before are not counted.
-  void KeepUntilDismissed();
+  // After the program's end: shows `title` (UTF-8) in place of "VRZ" unless
+  // it is empty, and blocks until a key goes down in the window or the
+  // window is closed. Keys typed before are not counted; keys typed once
+  // the title shows are.
+  void KeepUntilDismissed(const std::string& title);
   // The window was closed by the user, or its display went away.
   bool Closed() const;
 
@@ -63,6 +66,7 @@ class WindowHost {
     int width = 0;  // window size in pixels
     int height = 0;
     int scale = 0;  // the integer scale chosen at opening
+    std::string title = "VRZ";  // as the window has it now
   };
   Presented LastPresented() const;
   // Waits until `done` holds for what was presented, at most `timeoutMs`.

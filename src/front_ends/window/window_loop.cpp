@@ -197,6 +197,14 @@ void WindowLoop::TakeCommands() {
     while (SDL_PollEvent(&event)) Handle(event);
     mailbox_.PublishCapture(painter_->Capture());
   }
+  if (commands.title) {
+    if (SetDesktopTitle(window_, *commands.title)) {
+      mailbox_.PublishTitle(*commands.title);
+    } else {
+      SDL_SetWindowTitle(window_, commands.title->c_str());
+      mailbox_.PublishTitle(SDL_GetWindowTitle(window_));
+    }
+  }
   if (commands.quit) quit_ = true;
 }
 

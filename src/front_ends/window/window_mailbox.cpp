@@ -55,6 +55,14 @@ void WindowMailbox::Ask(bool WindowMailbox::*command) {
   Signal(commandFd_);
 }
 
+void WindowMailbox::AskTitle(const std::string& title) {
+  {
+    std::lock_guard lock(mutex_);
+    titleAsked_ = title;
+  }
+  Signal(commandFd_);
+}
+
 namespace {
 
 PictureRect Union(const PictureRect& a, const PictureRect& b) {
@@ -93,8 +101,9 @@ std::vector<WindowKey> WindowMailbox::TakeInput() {
   return keys;
 }
 
-void WindowMailbox::WaitUntilDismissed() {
+void WindowMailbox::WaitUntilDismissed(const std::string& title) {
   ended_ = true;
+  if (!title.empty()) AskTitle(title);
   while (!dismissed_ && !closed_) {
     pollfd wake{wakeFd_, POLLIN, 0};
     if (::poll(&wake, 1, -1) < 0 && errno != EINTR) break;
@@ -150,6 +159,7 @@ WindowMailbox::Commands WindowMailbox::TakeCommands() {
   commands.sound = std::exchange(soundAsked_, false);
   commands.capture = std::exchange(captureAsked_, false);
   commands.quit = std::exchange(quitAsked_, false);
+  commands.title = std::exchange(titleAsked_, std::nullopt);
   return commands;
 }
 
@@ -193,7 +203,16 @@ void WindowMailbox::Publish(WindowHost::Presented presented) {
   {
     std::lock_guard lock(mutex_);
     presented.count = presented_.count + 1;
-    presented_ = presented;
+    presented.title = std::move(presented_.title);  // a title is not painted
+    presented_ = std::move(presented);
+  }
+  presentedChanged_.notify_all();
+}
+
+void WindowMailbox::PublishTitle(std::string title) {
+  {
+    std::lock_guard lock(mutex_);
+    presented_.title = std::move(title);
   }
   presentedChanged_.notify_all();
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "front_ends/window/window_host.h"
@@ -45,13 +47,15 @@ class WindowMailbox {
   void PostScreen(const Video& video, const PictureRect& graphChanged);
   void AskSound() { Ask(&WindowMailbox::soundAsked_); }
   void AskQuit() { Ask(&WindowMailbox::quitAsked_); }
+  void AskTitle(const std::string& title);
   // The window's input since the last call.
   std::vector<WindowKey> TakeInput();
   // Whether the window asked for a break (closed, or its display lost) since the last call.
   bool TakeBreak() { return breakPending_.exchange(false); }
-  // After the program's end: blocks until a key goes down or the window is
-  // gone; what was typed before is dropped.
-  void WaitUntilDismissed();
+  // After the program's end: asks for the title (unless empty), then blocks
+  // until a key goes down or the window is gone; what was typed before is
+  // dropped.
+  void WaitUntilDismissed(const std::string& title);
   bool Closed() const { return closed_; }
   bool DisplayLost() const { return displayLost_; }
   WindowHost::Presented LastPresented() const;
@@ -67,6 +71,7 @@ class WindowMailbox {
     bool sound = false;
     bool capture = false;
     bool quit = false;
+    std::optional<std::string> title;  // a new title for the window
   };
   Commands TakeCommands();
   void PostKey(const WindowKey& key);
@@ -78,6 +83,8 @@ class WindowMailbox {
   // What the window shows now; the count of presents is kept here.
   void Publish(WindowHost::Presented presented);
   void PublishCapture(WindowHost::Capture capture);
+  // The title the window has now.
+  void PublishTitle(std::string title);
   // The user closed the window: a break, or after the end the dismissal.
   void WindowClosed();
   // The display went away: as closed, and no waiter waits for the window again.
@@ -108,6 +115,7 @@ class WindowMailbox {
   bool soundAsked_ = false;
   bool captureAsked_ = false;
   bool quitAsked_ = false;
+  std::optional<std::string> titleAsked_;
   WindowHost::Presented presented_;
   WindowHost::Capture capture_;
   uint64_t capturesAsked_ = 0;

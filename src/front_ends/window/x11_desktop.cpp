@@ -5,8 +5,10 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <string>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #endif
 
@@ -153,6 +155,29 @@ int DisplayConnectionFd(SDL_Window* window) {
   return display != nullptr ? ConnectionNumber(display) : -1;
 }
 
+bool SetDesktopTitle(SDL_Window* window, const std::string& utf8) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  Display* display = info.info.x11.display;
+  auto internAtom = XlibFunction<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+  auto changeProperty = XlibFunction<int (*)(Display*, Window, Atom, Atom, int, int,
+                                             const unsigned char*, int)>("XChangeProperty");
+  auto sync = XlibFunction<int (*)(Display*, Bool)>("XSync");
+  if (internAtom == nullptr || changeProperty == nullptr || sync == nullptr) return false;
+  const Atom utf8String = internAtom(display, "UTF8_STRING", False);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const int length = static_cast<int>(utf8.size());
+  for (const Atom name : {internAtom(display, "_NET_WM_NAME", False), Atom{XA_WM_NAME}}) {
+    changeProperty(display, info.info.x11.window, name, utf8String, 8, PropModeReplace, bytes,
+                   length);
+  }
+  sync(display, False);
+  return true;
+}
+
 #else
 
 void WatchDisplayLoss(SDL_Window*, void (*)()) {}
@@ -162,6 +187,7 @@ bool WindowDestroyed() { return false; }
 void SettleDesktopErrors() {}
 bool ReadLockStates(SDL_Window*, uint16_t&) { return false; }
 int DisplayConnectionFd(SDL_Window*) { return -1; }
+bool SetDesktopTitle(SDL_Window*, const std::string&) { return false; }
 
 #endif
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct SDL_Window;
 union SDL_Event;
@@ -41,5 +42,11 @@ void ReleaseDesktopBus();
 
 // The X connection's descriptor, to wait on beside others; -1 when not on X.
 int DisplayConnectionFd(SDL_Window* window);
+
+// Sets the window's title on X as UTF-8 (_NET_WM_NAME and WM_NAME) and
+// returns once the server has it; false when not on X. SDL's own setting
+// goes through the process's locale, which may not encode the title: SDL
+// then leaves the title unchanged.
+bool SetDesktopTitle(SDL_Window* window, const std::string& utf8);
 
 }  // namespace vrz

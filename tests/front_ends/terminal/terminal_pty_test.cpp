@@ -307,6 +307,36 @@ TEST(TerminalOnPty, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ExpectModesRestored(program);
 }
 
+// The end notes come after the terminal is restored, below the last screen
+// where the prompt would have come, in UTF-8; a break still says them.
+TEST(TerminalOnPty, EndNotesComeWhereThePromptWouldCome) {
+  const std::string folder = "/media/\xC3\xA9l\xC3\xA8ve/CLE";  // UTF-8, as the system has it
+  for (const bool flow : {false, true}) {
+    SCOPED_TRACE(flow ? "flow" : "screen");
+    std::vector<std::string> arguments = {"--saved", folder + "/ESSAI.RRR", "--saved",
+                                          folder + "/ESSAI.XLS"};
+    if (flow) arguments.push_back("--flow");
+    PtyProgram program(arguments);
+    ASSERT_TRUE(program.ReadUntil("PRET"));
+    program.Type("\x03");
+    const int status = program.WaitForEnd();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    ExpectModesRestored(program);
+    const std::string said = "Fichiers enregistr\xC3\xA9s : " + folder + "/ESSAI.RRR, " + folder +
+                             "/ESSAI.XLS\r\n";  // the terminal's own line end again
+    const std::string& output = program.Output();
+    if (flow) {
+      EXPECT_EQ(output.substr(output.size() - std::min(output.size(), said.size() + 4)),
+                "^C\r\n" + said);
+    } else {
+      const size_t reset = output.rfind("\x1b[0m\x1b[?25h");
+      ASSERT_NE(reset, std::string::npos);
+      EXPECT_EQ(output.substr(reset), "\x1b[0m\x1b[?25h\x1b[2;1H" + said);
+    }
+  }
+}
+
 TEST(TerminalOnPty, BurstOfKeysThenBreak) {
   PtyProgram program({});
   ASSERT_TRUE(program.ReadUntil("PRET"));

@@ -224,7 +224,7 @@ TEST_F(WindowFrontEndTest, ClosingTheWindowEndsTheProgramAsTheBreakKeyDoes) {
     }
     EXPECT_TRUE(pc->host().Closed());
     // The end does not wait for a key in a window that is gone.
-    pc->machine.frontEnd->ProgramEnded(255);
+    pc->machine.frontEnd->ProgramEnded(255, EndNotes{});
   }
 }
 
@@ -232,7 +232,7 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheWindowStaysUntilAKeyGoesDown) {
   WindowMachine::PostKey(SDLK_a);  // typed before the end: does not count
   pc->Settle();
   std::future<void> ended =
-      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0); });
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0, EndNotes{}); });
   EXPECT_EQ(ended.wait_for(150ms), std::future_status::timeout);
   WindowMachine::PostKey(SDLK_LSHIFT, KMOD_LSHIFT);  // a modifier alone is no key press
   EXPECT_EQ(ended.wait_for(150ms), std::future_status::timeout);
@@ -240,9 +240,53 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheWindowStaysUntilAKeyGoesDown) {
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
 }
 
+// The end notes go to standard output, and into the title while the last
+// screen waits for its key; with none the title stays "VRZ".
+TEST_F(WindowFrontEndTest, AfterTheEndTheNotesAreOnStandardOutputAndInTheTitle) {
+  EndNotes notes;
+  notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.RRR");
+  notes.Add("Erreur 101 : le disque est plein (/media/\x82l\x8Ave/CLE/ESSAI.XLS)");
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(pipeFds[1], STDOUT_FILENO);
+  std::future<void> ended =
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(101, notes); });
+  const std::string title =
+      "VRZ \xE2\x80\x94 Fichier enregistr\xC3\xA9 : /media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.RRR "
+      "\xE2\x80\x94 Erreur 101 : le disque est plein (/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS)";
+  EXPECT_TRUE(pc->host().WaitForPresent(
+      [&](const WindowHost::Presented& p) { return p.title == title; }, 5000))
+      << pc->host().LastPresented().title;
+  EXPECT_EQ(ended.wait_for(0ms), std::future_status::timeout);  // the last screen waits
+  WindowMachine::PostKey(SDLK_SPACE);
+  EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(pipeFds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+  close(pipeFds[0]);
+  EXPECT_EQ(out,
+            "Fichier enregistr\xC3\xA9 : /media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.RRR\n"
+            "Erreur 101 : le disque est plein (/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS)\n");
+
+  pc.reset();  // one window at a time
+  pc = std::make_unique<WindowMachine>();
+  ASSERT_TRUE(pc->Opened());
+  ended = std::async(std::launch::async,
+                     [&] { pc->machine.frontEnd->ProgramEnded(0, EndNotes{}); });
+  pc->Settle();
+  WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(pc->host().LastPresented().title, "VRZ");
+}
+
 TEST_F(WindowFrontEndTest, AfterTheEndClosingTheWindowLetsTheProgramGo) {
   std::future<void> ended =
-      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0); });
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0, EndNotes{}); });
   EXPECT_EQ(ended.wait_for(100ms), std::future_status::timeout);
   WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);

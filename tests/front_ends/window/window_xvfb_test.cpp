@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -324,6 +325,24 @@ TEST_F(WindowOnX, KeysTypedInTheWindowReachTheProgram) {
   for (size_t i = 0; i < expected.size(); ++i) got.push_back(console().ReadKey());
   EXPECT_EQ(got, expected);
   EXPECT_TRUE(pc->machine.keyboard.ShiftState() & KeyboardData::kInsert);
+}
+
+// The desktop shows the end notes in the window's title (UTF-8) while the
+// last screen waits for its key.
+TEST_F(WindowOnX, TheTitleSaysWhereTheFilesWentUntilTheWindowIsDismissed) {
+  ASSERT_TRUE(pc->ShowNow());
+  EndNotes notes;
+  notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.RRR");
+  notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS");
+  std::future<void> ended =
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0, notes); });
+  const std::string title = "VRZ \xE2\x80\x94 Fichiers enregistr\xC3\xA9s : /media/\xC3\xA9l\xC3\xA8ve/CLE/"
+                            "ESSAI.RRR, /media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS";
+  ASSERT_TRUE(pc->host().WaitForPresent(
+      [&](const WindowHost::Presented& p) { return p.title == title; }, 5000));
+  EXPECT_EQ(Shell("xdotool getwindowname " + windowId), title + "\n");
+  Shell("xdotool key --window " + windowId + " space");
+  EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
 }
 
 TEST_F(WindowOnX, LockStatesAreReadFromTheKeyboardAtOpening) {

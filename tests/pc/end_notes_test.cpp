@@ -1,0 +1,79 @@
+// The end notes: the lines said after the program, and the words for its
+// failure codes.
+#include "pc/end_notes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/cp437.h"
+#include "pc/file_system.h"
+
+namespace vrz {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(EndNotesTest, FilesWrittenShareOneLineWhereTheFirstCame) {
+  EndNotes notes;
+  EXPECT_TRUE(notes.Empty());
+  notes.Add("avant");
+  notes.FileWritten("/media/eleve/CLE/ESSAI.RRR");
+  EXPECT_EQ(notes.Lines(), (Lines{"avant", "Fichier enregistr\x82 : /media/eleve/CLE/ESSAI.RRR"}));
+  notes.Add("apr\x8As");
+  notes.FileWritten("/media/eleve/CLE/ESSAI.XLS");
+  EXPECT_EQ(notes.Lines(), (Lines{"avant",
+                                  "Fichiers enregistr\x82s : /media/eleve/CLE/ESSAI.RRR, "
+                                  "/media/eleve/CLE/ESSAI.XLS",
+                                  "apr\x8As"}));
+  EXPECT_FALSE(notes.Empty());
+}
+
+// Host paths come as the system spells them (UTF-8); the notes hold CP437.
+TEST(EndNotesTest, HostPathsAreTurnedIntoTheProgramsCharacters) {
+  const struct {
+    std::string utf8;
+    std::string cp437;
+  } cases[] = {
+      {"/home/\xC3\xA9l\xC3\xA8ve/CLE", "/home/\x82l\x8Ave/CLE"},
+      {"\xC2\xB0\xC3\xA0\xC3\xAA", "\xF8\x85\x88"},
+      {"\xE2\x96\x91\xE2\x96\x88", "\xB0\xDB"},   // three-byte characters
+      {"\xE2\x82\xAC", "?"},                      // the euro sign is not in CP437
+      {"\xF0\x9F\x98\x80x", "?x"},                // nor are four-byte characters
+      {"a\nb\x7F", "a?b?"},                       // control characters are not shown
+      {"\xE9t\xE9", "?t?"},                       // Latin-1, not UTF-8
+      {"\xC3", "?"},                              // cut short
+      {"\x80\xBF", "??"},                         // continuation bytes alone
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437FromUtf8(c.utf8), c.cp437) << c.utf8;
+  EndNotes notes;
+  notes.FileWritten("/home/\xC3\xA9l\xC3\xA8ve/ESSAI.RRR");
+  EXPECT_EQ(notes.Lines(), Lines{"Fichier enregistr\x82 : /home/\x82l\x8Ave/ESSAI.RRR"});
+}
+
+TEST(FailurePhraseTest, EveryCodeHasItsOwnWords) {
+  const struct {
+    int code;
+    std::string phrase;
+  } cases[] = {
+      {kPathNotFound, "le lecteur ou le dossier est introuvable"},
+      {kTooManyOpenFiles, "trop de fichiers sont ouverts"},
+      {kAccessDenied, "l'acc\x8As au fichier est refus\x82"},
+      {kNotEnoughMemory, "la m\x82moire est insuffisante"},
+      {kDiskWriteError, "le disque est plein"},
+      {kFileNotOpen, "le fichier n'est pas ouvert"},
+      {kWriteProtected, "le disque est prot\x82g\x82 en \x82" "criture"},
+      {kDriveNotReady, "le lecteur n'est pas pr\x88t (support absent ou retir\x82)"},
+      {kGeneralFailure, "le disque ne r\x82pond pas correctement"},
+      {200, "le disque a signal\x82 une erreur"},  // no such code: general words
+  };
+  for (const auto& c : cases) EXPECT_EQ(PhraseForFailure(c.code), c.phrase) << c.code;
+  // Every code the file layer can give has words of its own.
+  for (int error = 1; error < 512; ++error) {
+    EXPECT_NE(PhraseForFailure(FailureCodeForErrno(error)), PhraseForFailure(200)) << error;
+  }
+}
+
+}  // namespace
+}  // namespace vrz
