@@ -45,14 +45,14 @@ void ShowTitleScreen(Console& console, const RunState& run) {
   }
 }
 
-int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
+int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
+               TitrationBackup& backup) {
   int status = 0;
   EndNotes notes;  // outlives every end, planned or not
   try {
     Console& console = machine.console;
     GraphSurface& graph = machine.graph;
     RunState run;
-    NoBackup backup;
     console.Start();
     run.RegressiOnly = false;
     if (graph.RegisterDisplayDriver() < 0) {
@@ -64,12 +64,18 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
     RunLinkSetup(console, machine.keyboard, *machine.uart, machine.portDescriptions.get(), run);
     DrawAcquisitionScreen(console, graph);
     RunMeasurementLoop(console, graph, *machine.uart, backup, run);
-    RunSaveDialogue(console, machine.keyboard, graph, *machine.files, run, notes);
+    RunSaveDialogue(console, machine.keyboard, graph, *machine.files, backup, run, notes);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
+  backup.TellAtEnd(notes);
   machine.frontEnd->ProgramEnded(status, notes);
   return status;
+}
+
+int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
+  NoBackup backup;
+  return RunProgram(machine, arguments, backup);
 }
 
 }  // namespace vrz

@@ -20,6 +20,9 @@ namespace vrz {
 // the title screen and the four stages, each given the machine's parts it
 // uses. Whatever way it ends, the front end gets the status and the end
 // notes gathered so far. Returns the exit status.
+int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
+               TitrationBackup& backup);
+// The same with no backup of the titration under way (tests, benchmarks).
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 
 // The one exit path of every end the program decides: pending output shown,
@@ -35,7 +38,8 @@ void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
                         TitrationBackup& backup, RunState& run);
 // Each file written, and a failure that ends the run, go into `notes`.
 [[noreturn]] void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
-                                  FileSystem& files, RunState& run, EndNotes& notes);
+                                  FileSystem& files, TitrationBackup& backup, RunState& run,
+                                  EndNotes& notes);
 
 // The option and the title, apart so that tests can reach them.
 void ReadOption(Console& console, RunState& run, const std::vector<std::string>& arguments);

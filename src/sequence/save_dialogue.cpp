@@ -65,7 +65,7 @@ void ShowSaved(Console& console, int16_t count, const std::string& fileName,
 }  // namespace
 
 void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
-                     FileSystem& files, RunState& run, EndNotes& notes) {
+                     FileSystem& files, TitrationBackup& backup, RunState& run, EndNotes& notes) {
   graph.CloseSurface();
   console.ClearScreen();
   console.SetTextColour(13);
@@ -114,6 +114,7 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
     ShowDiskProblem(console);
   }
   notes.FileWritten(regressiFile.HostPath());
+  backup.Release();  // the titration is on its drive now
   ShowSaved(console, run.MeasurementCount, fileName, ".RRR", "r\x82" "cup\x82rable dans REGRESSI");
 
   if (run.RegressiOnly) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "data/measurement.h"
+#include "pc/end_notes.h"
 
 namespace vrz {
 
@@ -17,6 +18,9 @@ class TitrationBackup {
   virtual void Keep(const MeasurementTable& table, int16_t count) = 0;
   // The REGRESSI file is on its drive: the backup is no longer needed.
   virtual void Release() = 0;
+  // The program ends: what the user must know of the backup (where the
+  // points are kept, or that they could not be) goes into `notes`.
+  virtual void TellAtEnd(EndNotes& /*notes*/) {}
 };
 
 // A backup that keeps nothing (tests, benchmarks).

@@ -554,12 +554,27 @@ class EndToEndTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir = pattern;
     drive = dir;
+    char statePattern[] = "/tmp/vrz-e2e-state-XXXXXX";
+    ASSERT_NE(::mkdtemp(statePattern), nullptr);
+    stateHome = statePattern;
   }
   void TearDown() override {
     program.reset();
     meter.reset();
     std::error_code ignored;
     fs::remove_all(dir, ignored);
+    fs::remove_all(stateHome, ignored);
+  }
+
+  // The recovery files the program keeps in its state directory, by name.
+  std::vector<fs::path> RecoveryFiles() const {
+    std::vector<fs::path> files;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(stateHome + "/vrz", ignored)) {
+      files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
   }
 
   // The meter with fixed readings, unless `options` says otherwise.
@@ -578,6 +593,7 @@ class EndToEndTest : public ::testing::Test {
         {"VRZ_COM2", meterOnCom2 ? meter->path() : "sim"},
         {"VRZ_DRIVE_A", drive},
         {"VRZ_DRIVE_C", dir},
+        {"XDG_STATE_HOME", stateHome},
     };
     std::vector<std::string> unset;
     if (!withDisplay) unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
@@ -663,8 +679,9 @@ class EndToEndTest : public ::testing::Test {
     program->Type(drive + name + comment);
   }
 
-  std::string File(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
+  std::string File(const std::string& name) const { return ReadWhole(dir + "/" + name); }
+  static std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   bool Exists(const std::string& name) const {
@@ -674,6 +691,7 @@ class EndToEndTest : public ::testing::Test {
 
   std::string dir;
   std::string drive;
+  std::string stateHome;  // XDG_STATE_HOME of the program: its recovery files
   std::unique_ptr<Meter> meter;
   std::unique_ptr<Program> program;
   // The most reading requests the meter can have heard for the points so far.

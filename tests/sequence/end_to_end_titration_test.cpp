@@ -293,11 +293,33 @@ TEST_F(EndToEndTitrationTest, BreakInTheMeasurementLoop) {
     program->Type("\x03");
     EXPECT_EQ(program->WaitForEnd(), 255);
     const TerminalModel screen = program->Screen();
-    EXPECT_EQ(screen.Text(test.row, test.column, 2), "^C") << screen.Dump();
+    int row = test.row;
+    if (test.duringReadings) {
+      // The point confirmed before the break is kept, and said below the
+      // last screen (from row 26, the screen scrolling up as it goes).
+      const std::vector<fs::path> kept = RecoveryFiles();
+      ASSERT_EQ(kept.size(), 1u);
+      const std::string recovery = ReadWhole(kept.front());
+      const std::string comment = "Titrage commenc\x82 le ";
+      ASSERT_EQ(recovery.substr(0, kRegressiHeader.size()), kRegressiHeader);
+      const size_t commentEnd = recovery.find("\r\n", kRegressiHeader.size());
+      ASSERT_NE(commentEnd, std::string::npos);
+      EXPECT_EQ(recovery.substr(kRegressiHeader.size(), comment.size()), comment);
+      EXPECT_EQ(recovery.substr(commentEnd + 2), kPoint125);
+      const std::string note = "1 point de mesure est conserv\x82 dans " + kept.front().string();
+      const int noteRows = static_cast<int>((note.size() + 79) / 80);
+      row -= noteRows - 1;
+      EXPECT_EQ(screen.Text(26 - noteRows, 1, 40), note.substr(0, 40)) << screen.Dump();
+    } else {
+      EXPECT_TRUE(RecoveryFiles().empty()) << "nothing confirmed, nothing kept";
+    }
+    EXPECT_EQ(screen.Text(row, test.column, 2), "^C") << screen.Dump();
     EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
     EXPECT_TRUE(screen.defaultColours());
     EXPECT_TRUE(screen.cursorVisible());
     EXPECT_TRUE(fs::is_empty(dir));
+    std::error_code ignored;
+    fs::remove_all(stateHome + "/vrz", ignored);
   }
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+namespace vrz {
+
+// One line the process says on standard error if a signal ends it before
+// the program could say its end notes (SIGTERM, SIGHUP, a crash): where the
+// points measured so far are kept. Kept ready in a buffer so that the
+// signal handler only writes it.
+
+// Installs the handlers. Called before the front end is built, so that a
+// front end's own handlers (the terminal's, which restore the terminal)
+// run first and then hand the signal on to these.
+void InstallLastWords();
+
+// The line to say from now on (CP437, written in UTF-8); empty: nothing.
+void SetLastWords(std::string_view cp437Line);
+
+}  // namespace vrz

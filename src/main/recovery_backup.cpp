@@ -1,0 +1,58 @@
+#include "main/recovery_backup.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "data/export_files.h"
+#include "data/output_text_file.h"
+#include "main/last_words.h"
+
+namespace vrz {
+
+RecoveryBackup::RecoveryBackup(RecoveryCalls& calls, std::string stateDirectory,
+                               const StartDateTime& start)
+    : comment_(RecoveryComment(start)), store_(calls, std::move(stateDirectory), start) {}
+
+void RecoveryBackup::Keep(const MeasurementTable& table, int16_t count) {
+  if (released_) return;
+  store_.ExpectPoints(count);
+  OutputTextFile file(store_);  // failures stay pending: the store remembers them
+  file.Create("");
+  WriteRegressiFile(file, comment_, table, count);
+  file.TakeIoFailure();
+  if (!store_.Works()) {
+    failed_ = true;
+    failure_ = store_.LastFailure();
+  }
+  SetLastWords(PointsKeptLine(store_.PointsKept(), store_.RunFilePath()));
+}
+
+void RecoveryBackup::Release() {
+  released_ = true;
+  store_.RemoveRunFile();
+  SetLastWords({});
+}
+
+void RecoveryBackup::TellAtEnd(EndNotes& notes) {
+  if (failed_) notes.Add(NotKeptNotice(store_.StateDirectory(), failure_));
+  if (!released_ && store_.PointsKept() > 0) {
+    notes.Add(PointsKeptLine(store_.PointsKept(), store_.RunFilePath()));
+  }
+  SetLastWords({});  // said with the notes now
+}
+
+StartDateTime StartNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return StartDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::string StateDirectoryFromEnvironment() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  return StateDirectoryFor(xdg != nullptr ? xdg : "", home != nullptr ? home : "");
+}
+
+}  // namespace vrz

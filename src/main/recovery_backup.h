@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "devices/recovery_calls.h"
+#include "devices/recovery_store.h"
+#include "sequence/titration_backup.h"
+
+namespace vrz {
+
+// The titration kept in the user's state directory after each confirmed
+// point, as a complete REGRESSI file written by the program's own writer;
+// removed once the save dialogue has written the REGRESSI file. Whatever
+// happens to the state directory, the acquisition goes on.
+class RecoveryBackup final : public TitrationBackup {
+ public:
+  RecoveryBackup(RecoveryCalls& calls, std::string stateDirectory, const StartDateTime& start);
+
+  void Keep(const MeasurementTable& table, int16_t count) override;
+  void Release() override;
+  void TellAtEnd(EndNotes& notes) override;
+
+  const RecoveryStore& store() const { return store_; }
+
+ private:
+  std::string comment_;
+  RecoveryStore store_;
+  bool released_ = false;
+  bool failed_ = false;  // a version could not be kept: said once at the end
+  int failure_ = 0;
+};
+
+// The backup of this run: the state directory from XDG_STATE_HOME or HOME,
+// the start from the local clock.
+StartDateTime StartNow();
+std::string StateDirectoryFromEnvironment();
+
+}  // namespace vrz
