@@ -5,53 +5,62 @@
 #
 # For each: CPU % of one core (utime + stime of /proc/PID/stat, all threads,
 # over the measured interval), readings per second as the meter hears the
-# commands, and that rate against the line's limit (command + reply bytes x
-# 10 bits at 9600 baud, plus the meter's response time). Then the ratio
-# vrz / C client, and vrz's CPU while it waits at two prompts: the port
-# prompt (text screen) and the volume entry (graph screen), both in the
-# window.
+# commands, that rate against the line's limit (command + reply bytes x 10
+# bits at 9600 baud, plus the meter's response time), and the wake-ups per
+# second (context switches of all threads). Then the ratio vrz / C client,
+# and vrz's CPU while it waits at two prompts: the port prompt (text screen)
+# and the volume entry (graph screen).
 #
-# vrz runs with the window front end (VRZ_DISPLAY=window) and is driven with
-# xdotool key events to its window: port 1, 9600, the calibration key, a
-# volume, then it reads until stopped. Its steps are followed through what
-# the meter hears and through the window's pixels (xwd).
+# vrz is driven through its link set-up (port 1, 9600, the calibration key)
+# and one volume into its reading loop, and reads until stopped. Front ends:
+#   window    VRZ_DISPLAY=window, keys sent to its window with xdotool;
+#   terminal  VRZ_DISPLAY=terminal inside tmux, keys sent with tmux, the
+#             graph in its desktop window.
+# Its steps are followed through what the meter hears, the terminal's text
+# and the window's pixels (xwd).
 #
-# Needs: xdotool, xwd, python3, and Xvfb when DISPLAY is unset (an X server
-# of the script's own is then started; with DISPLAY set the window opens
-# there).
+# Needs: xdotool, xwd, python3, tmux for the terminal, and Xvfb when DISPLAY
+# is unset (an X server of the script's own is then started; with DISPLAY
+# set the window opens there).
 #
 # Goal: vrz's CPU at most 1.5 x the C client's, readings at 99 % or more of
 # the line's limit, and no measurable CPU while waiting (at most one clock
-# tick over the idle interval).
-#
-# Exit status: 0 the goal is met; 1 measured, goal missed; 2 bad usage or
-# missing tool or binary; 3 vrz or the C client did not reach its reading
-# loop (or stopped reading).
+# tick over each idle interval).
 set -euo pipefail
 
 usage() {
   cat >&2 <<'EOF'
 usage: bench/line_rate.sh [options] [build dir]
-  build dir            holds vrz, vrz-meter and bench_line_rate_client
-                       (default build/release, configured and built when its
-                       binaries are missing: cmake --preset release)
-  -s SECONDS           measured interval at line rate, each program (20)
-  -i SECONDS           measured interval at each waiting prompt (5)
-  -r RUNS              measure this many times, one table row each (1)
-  -d MS                the meter's response time, --reply-delay (0)
-  -k                   keep the work directory (logs, screenshots)
-  -h                   this text
-exit status: 0 goal met, 1 goal missed, 2 usage or set-up, 3 no reading loop
+  build dir    holds vrz, vrz-meter and bench_line_rate_client (default
+               build/release, configured and built when its binaries are
+               missing: cmake --preset release; figures want a release build)
+  -f FRONT     window, terminal or both (window)
+  -s SECONDS   measured interval at line rate, each program (20; CPU is
+               counted in clock ticks of 10 ms: longer is more precise)
+  -i SECONDS   measured interval at each waiting prompt (5)
+  -r RUNS      measure this many times, one row each (1)
+  -d MS        the meter's response time, vrz-meter --reply-delay (0)
+  -k           keep the work directory (logs, last screenshot)
+  -h           this text
+exit status: 0 goal met in every run; 1 measured, goal missed; 2 bad usage,
+missing tool or binary; 3 vrz or the C client did not reach its reading loop
+or stopped reading (the logs follow the message)
 EOF
 }
 
+front_ends=(window)
 seconds=20
 idle_seconds=5
 runs=1
 reply_delay_ms=0
 keep=0
-while getopts ':s:i:r:d:kh' option; do
+while getopts ':f:s:i:r:d:kh' option; do
   case $option in
+    f) case $OPTARG in
+         window | terminal) front_ends=("$OPTARG") ;;
+         both) front_ends=(window terminal) ;;
+         *) usage; exit 2 ;;
+       esac ;;
     s) seconds=$OPTARG ;;
     i) idle_seconds=$OPTARG ;;
     r) runs=$OPTARG ;;
@@ -87,18 +96,24 @@ for target in "${targets[@]}"; do
 done
 build=$(cd "$build" && pwd)
 tools=(xdotool xwd python3)
+[[ " ${front_ends[*]} " == *" terminal "* ]] && tools+=(tmux)
 [[ -n ${DISPLAY:-} ]] || tools+=(Xvfb)
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "line_rate: $tool is needed" >&2; exit 2; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrz-line-rate.XXXXXX")
+tmux=(tmux -S "$work/tmux.socket" -f /dev/null)
 live=()  # the processes started here and not yet ended, in starting order
 started() { live+=("$1"); }
-# Ends one process of ours and reaps it: SIGTERM, then SIGKILL after 2 s.
-stop() {
+forget() {  # pid: it has ended and been reaped
   local i
   for i in "${!live[@]}"; do [[ ${live[i]} == "$1" ]] && unset 'live[i]'; done
+  return 0
+}
+# Ends one process of ours: SIGTERM, then SIGKILL after 2 s; reaps it.
+stop() {
+  forget "$1"
   kill "$1" 2>/dev/null || true
   for _ in $(seq 40); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
   kill -9 "$1" 2>/dev/null || true
@@ -106,6 +121,7 @@ stop() {
 }
 cleanup() {
   local pids=("${live[@]}") i
+  "${tmux[@]}" kill-server 2>/dev/null || true
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
   if ((keep)); then echo "work directory kept: $work" >&2; else rm -rf "$work"; fi
 }
@@ -123,7 +139,8 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 
 # The line: "?RD pH" CR out, "=RD 7.02 pH" CR back (the two fixed readings
-# have the same length and alternate, so every reading changes the window).
+# have the same length and alternate, so that every reading changes the
+# window).
 readings=7.02,7.13
 command_bytes=7
 reply_bytes=12
@@ -134,8 +151,13 @@ read_hex='3F 52 44 20 70 48 0D'   # "?RD pH" CR as the meter prints it
 identify_hex='3F 54 59 0D'         # "?TY" CR
 mode_hex='3F 53 54 0D'             # "?ST" CR
 
-fail_loop() {  # what went wrong: the logs, then exit status 3
+fail_loop() {  # what went wrong, the logs, then exit status 3
+  local log
   echo "line_rate: $*" >&2
+  if [[ -n ${pane:-} ]]; then
+    echo "--- terminal" >&2
+    "${tmux[@]}" capture-pane -p -t "$pane" >&2 2>/dev/null || true
+  fi
   for log in "$work"/*.log; do
     [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; tail -n 5 "$log" >&2; }
   done
@@ -161,7 +183,7 @@ heard() {  # log hex -> how many times the meter heard that command
   grep -c -- ": $2\$" "$1" || true
 }
 
-# Waits until the meter has heard the command more than $3 times, up to $4 s.
+# Waits until the meter's log $1 has heard $2 more than $3 times, up to $4 s.
 wait_heard() {
   local deadline=$((SECONDS + $4))
   while ((SECONDS <= deadline)); do
@@ -179,26 +201,33 @@ cpu_ticks() {  # pid -> utime + stime of all its threads, in clock ticks
   echo $((${12} + ${13}))
 }
 
-# Measures pid $1 over $2 seconds, the meter log $3 counting its readings:
-# sets ticks, elapsed, cpu (% of one core) and rate (readings per second).
+switches() {  # pid -> context switches of all its threads so far
+  cat "/proc/$1"/task/*/status 2>/dev/null |
+    awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+
+# Measures pid $1 over $2 seconds, the meter's log $3 counting its readings:
+# sets ticks, cpu (% of one core), rate (readings/s), wakeups (per second).
 measure() {
-  local ticks0 count0 time0 ticks1 count1 time1
+  local ticks0 count0 switches0 time0 ticks1 count1 switches1 time1 elapsed
   ticks0=$(cpu_ticks "$1") || return 1
+  switches0=$(switches "$1")
   count0=$(heard "$3" "$read_hex")
   time0=$EPOCHREALTIME
   sleep "$2"
   ticks1=$(cpu_ticks "$1") || return 1
+  switches1=$(switches "$1")
   count1=$(heard "$3" "$read_hex")
   time1=$EPOCHREALTIME
   ticks=$((ticks1 - ticks0))
-  elapsed=$(awk -v a="$time0" -v b="$time1" 'BEGIN { printf "%.3f", b - a }')
+  elapsed=$(awk -v a="$time0" -v b="$time1" 'BEGIN { print b - a }')
   cpu=$(awk -v t=$ticks -v hz="$clock_tick" -v e="$elapsed" 'BEGIN { printf "%.2f", 100 * t / hz / e }')
   rate=$(awk -v n=$((count1 - count0)) -v e="$elapsed" 'BEGIN { printf "%.2f", n / e }')
+  wakeups=$(awk -v n=$((switches1 - switches0)) -v e="$elapsed" 'BEGIN { printf "%.1f", n / e }')
 }
 
-# How many pixels of colour $2 (RRGGBB) the window $1 shows in the picture's
-# rectangle $3..$6 (640 x 480 picture coordinates, inclusive), whatever its
-# scale.
+# How many pixels of colour $2 (RRGGBB) the window $1 shows in the rectangle
+# $3..$6 (inclusive) of its 640 x 480 picture, whatever the picture's scale.
 window_pixels() {
   xwd -silent -id "$1" >"$work/shot.xwd" 2>/dev/null || { echo 0; return; }
   if python3 - "$work/shot.xwd" "$2" "$3" "$4" "$5" "$6" <<'PY'
@@ -240,113 +269,190 @@ wait_pixels() {
   return 1
 }
 
-# Types the xdotool keys $2.. into window $1 until the meter's log $log has
-# heard $hex more than $before times (2 s per attempt, 5 attempts): keys that
-# land in one of the program's keyboard flushes are typed again.
-type_until_heard() {
-  local window=$1 attempt
-  shift
-  for attempt in 1 2 3 4 5; do
-    xdotool key --window "$window" "$@"
-    wait_heard "$log" "$hex" "$before" 2 && return 0
+window_of() {  # pid -> its window called VRZ, or nothing
+  xdotool search --all --pid "$1" --name '^VRZ$' 2>/dev/null | head -n 1 || true
+}
+
+# Waits up to 10 s for the window of pid $1; sets window.
+wait_window() {
+  window=
+  for _ in $(seq 200); do
+    window=$(window_of "$1")
+    [[ -n $window ]] && return 0
+    kill -0 "$1" 2>/dev/null || fail_loop "vrz ended"
+    sleep 0.05
   done
   return 1
 }
 
-# One measured run of vrz; sets vrz_cpu, vrz_rate, idle_port, idle_volume.
-run_vrz() {
-  local run=$1 vrz_pid window=
-  log="$work/meter-vrz-$run.log"
-  start_meter "$log"
-  mkdir -p "$work/drive"
-  env VRZ_DISPLAY=window VRZ_COM1="$device" VRZ_COM2=sim \
-    VRZ_DRIVE_A="$work/drive" VRZ_DRIVE_C="$work/drive" \
-    SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: \
-    "$build/vrz" </dev/null >"$work/vrz-$run.log" 2>&1 &
-  vrz_pid=$!
-  started "$vrz_pid"
-  for _ in $(seq 200); do
-    window=$(xdotool search --all --pid "$vrz_pid" --name '^VRZ$' 2>/dev/null | head -n 1) || true
-    [[ -n $window ]] && break
-    kill -0 "$vrz_pid" 2>/dev/null || fail_loop "vrz ended at start"
-    sleep 0.05
-  done
-  [[ -n $window ]] || fail_loop "no vrz window"
+# A step of the dialogue typed on the front end $front: port (1 and Enter:
+# the rate field's default 9600), calibrate (any key), volume (12.5, Enter).
+press() {
+  local -A xdotool_keys=([port]="1 Return" [calibrate]="space" [volume]="1 2 period 5 Return")
+  local -A tmux_keys=([port]="1 Enter" [calibrate]="Space" [volume]="12.5 Enter")
+  if [[ $front == window ]]; then
+    xdotool key --window "$window" ${xdotool_keys[$1]}
+  else
+    "${tmux[@]}" send-keys -t "$pane" ${tmux_keys[$1]}
+  fi
+}
 
-  # The port prompt: "1 ou 2" in light blue (nothing else on the title is).
-  wait_pixels "$window" 5555FF 0 0 639 479 1 10 || fail_loop "no port prompt in the window"
+# Types step $1 until the meter's log $2 has heard $3 more than $4 times
+# (2 s an attempt, 5 attempts): keys that land in one of the program's
+# keyboard flushes are typed again.
+press_until_heard() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    press "$1"
+    wait_heard "$2" "$3" "$4" 2 && return 0
+  done
+  return 1
+}
+
+# Starts vrz on front end $front with the meter's device as COM1; sets
+# vrz_pid, and pane on the terminal.
+start_vrz() {
+  local run=$1
+  local settings=(VRZ_DISPLAY="$front" VRZ_COM1="$device" VRZ_COM2=sim
+    VRZ_DRIVE_A="$work/drive" VRZ_DRIVE_C="$work/drive"
+    SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled:)
+  mkdir -p "$work/drive"
+  if [[ $front == window ]]; then
+    env "${settings[@]}" "$build/vrz" </dev/null >"$work/vrz-$run.log" 2>&1 &
+    vrz_pid=$!
+    started "$vrz_pid"
+    return
+  fi
+  pane="vrz-$run"
+  "${tmux[@]}" new-session -d -x 100 -y 30 -s "$pane" \
+    "exec env -i PATH=/usr/bin:/bin HOME=$work TERM=screen LANG=C.UTF-8 DISPLAY=$DISPLAY \
+     $(printf '%q ' "${settings[@]}" "$build/vrz") 2>$(printf %q "$work/vrz-$run.log")"
+  tmux_pid=$("${tmux[@]}" display-message -p '#{pid}')
+  started "$tmux_pid"
+  vrz_pid=$("${tmux[@]}" display-message -p -t "$pane" '#{pane_pid}')
+  started "$vrz_pid"
+}
+
+terminal_shows() {  # text -> whether the terminal shows it
+  "${tmux[@]}" capture-pane -p -t "$pane" 2>/dev/null | grep -qF -- "$1"
+}
+
+# Waits until vrz on $front shows its port prompt, up to 10 s.
+wait_port_prompt() {
+  if [[ $front == window ]]; then
+    wait_window "$vrz_pid" || fail_loop "no vrz window"
+    # "1 ou 2" is in light blue, as nothing else on the title is.
+    wait_pixels "$window" 5555FF 0 0 639 479 1 10
+  else
+    local deadline=$((SECONDS + 10))
+    while ((SECONDS <= deadline)); do
+      terminal_shows '1 ou 2' && return 0
+      kill -0 "$vrz_pid" 2>/dev/null || fail_loop "vrz ended"
+      sleep 0.05
+    done
+    return 1
+  fi
+}
+
+# One measured run of vrz on front end $front; sets its figures in vrz_*.
+run_vrz() {
+  local run=$1 log="$work/meter-vrz-$1.log" before
+  pane=
+  start_meter "$log"
+  start_vrz "$run"
+  wait_port_prompt || fail_loop "no port prompt"
   sleep 0.5
   measure "$vrz_pid" "$idle_seconds" "$log" || fail_loop "vrz ended at the port prompt"
-  idle_port=$cpu idle_port_ticks=$ticks
+  vrz_idle_port=$cpu vrz_idle_port_ticks=$ticks vrz_idle_port_wakeups=$wakeups
 
-  hex=$identify_hex before=0
-  type_until_heard "$window" 1 Return || fail_loop "vrz did not identify the meter"
-  hex=$mode_hex before=0
-  type_until_heard "$window" space || fail_loop "vrz did not ask the meter's mode"
+  press_until_heard port "$log" "$identify_hex" 0 || fail_loop "vrz did not identify the meter"
+  press_until_heard calibrate "$log" "$mode_hex" 0 || fail_loop "vrz did not ask the meter's mode"
+  if [[ $front == terminal ]]; then
+    wait_window "$vrz_pid" || fail_loop "no graph window"
+  fi
   # The graph: the left edge of the yellow input box, x 20, y 345 to 375.
   wait_pixels "$window" FFFF55 20 345 20 375 31 10 || fail_loop "no graph in the window"
   sleep 0.5
   measure "$vrz_pid" "$idle_seconds" "$log" || fail_loop "vrz ended at the volume entry"
-  idle_volume=$cpu idle_volume_ticks=$ticks
+  vrz_idle_volume=$cpu vrz_idle_volume_ticks=$ticks vrz_idle_volume_wakeups=$wakeups
 
-  hex=$read_hex before=$(heard "$log" "$read_hex")
-  type_until_heard "$window" 1 2 period 5 Return || fail_loop "vrz took no reading"
+  before=$(heard "$log" "$read_hex")
+  press_until_heard volume "$log" "$read_hex" "$before" || fail_loop "vrz took no reading"
   sleep 1
   measure "$vrz_pid" "$seconds" "$log" || fail_loop "vrz ended while reading"
-  vrz_cpu=$cpu vrz_ticks=$ticks vrz_rate=$rate
-  # Still reading, the live pH in light cyan under "pH MESURE".
+  vrz_cpu=$cpu vrz_rate=$rate vrz_wakeups=$wakeups
+  # Still reading after the interval, the live pH in light cyan under
+  # "pH MESURE".
+  before=$(heard "$log" "$read_hex")
+  wait_heard "$log" "$read_hex" "$((before + 1))" 2 || fail_loop "vrz stopped reading"
   (($(window_pixels "$window" 55FFFF 390 354 469 371) > 0)) ||
     fail_loop "the window shows no live pH"
-  (($(heard "$log" "$read_hex") > 0)) || fail_loop "vrz stopped reading"
   stop "$vrz_pid"
+  if [[ $front == terminal ]]; then
+    "${tmux[@]}" kill-server 2>/dev/null || true
+    stop "$tmux_pid"
+  fi
   stop "$meter_pid"
 }
 
-# One measured run of the C client; sets c_cpu, c_rate, c_own_rate.
+# One measured run of the C client; sets its figures in client_*.
 run_client() {
-  local run=$1 client_pid
-  log="$work/meter-client-$run.log"
+  local run=$1 log="$work/meter-client-$1.log" client_pid
   start_meter "$log"
   "$build/bench_line_rate_client" "$device" $((seconds + 2)) >"$work/client-$run.out" \
     2>"$work/client-$run.log" &
   client_pid=$!
   started "$client_pid"
-  hex=$read_hex before=0
   wait_heard "$log" "$read_hex" 0 5 || fail_loop "the C client took no reading"
   sleep 1
   measure "$client_pid" "$seconds" "$log" || fail_loop "the C client ended early"
-  c_cpu=$cpu c_ticks=$ticks c_rate=$rate
+  client_cpu=$cpu client_rate=$rate client_wakeups=$wakeups
   wait "$client_pid" || fail_loop "the C client stopped reading"
-  c_own_rate=$(cat "$work/client-$run.out")
+  forget "$client_pid"
+  client_own_rate=$(cat "$work/client-$run.out")
   stop "$meter_pid"
 }
 
 percent_of_limit() { awk -v r="$1" -v l="$limit" 'BEGIN { printf "%.1f", 100 * r / l }'; }
+ratio() { awk -v v="$1" -v c="$2" 'BEGIN { if (c > 0) printf "%.2f", v / c; else print "-" }'; }
 
-printf 'line: 9600 baud, %d + %d bytes x 10 bits, meter response %d ms: limit %s readings/s\n' \
+printf 'line: 9600 baud, (%d + %d bytes) x 10 bits, meter response %d ms: limit %s readings/s\n' \
   "$command_bytes" "$reply_bytes" "$reply_delay_ms" "$limit"
-printf 'build: %s; display %s; %d s at line rate, %d s at each prompt\n\n' \
+printf 'build %s, display %s; %d s at line rate, %d s at each prompt\n' \
   "$build" "$DISPLAY" "$seconds" "$idle_seconds"
-printf '%-4s %10s %10s %7s  %10s %10s %7s  %7s  %9s %9s\n' \
-  run "vrz CPU%" "readings/s" "%limit" "C CPU%" "readings/s" "%limit" "vrz/C" \
-  "idle port" "idle vol."
+line_rows=()
+idle_rows=()
 ok=1
+row_format='%-4s %-18s %7s %11s %8s %10s %7s\n'
 for ((run = 1; run <= runs; run++)); do
   run_client "$run"
-  run_vrz "$run"
-  ratio=$(awk -v v="$vrz_cpu" -v c="$c_cpu" 'BEGIN { if (c > 0) printf "%.2f", v / c; else print "inf" }')
-  printf '%-4s %10s %10s %7s  %10s %10s %7s  %7s  %9s %9s\n' "$run" \
-    "$vrz_cpu" "$vrz_rate" "$(percent_of_limit "$vrz_rate")" \
-    "$c_cpu" "$c_rate" "$(percent_of_limit "$c_rate")" "$ratio" "$idle_port" "$idle_volume"
-  awk -v v="$vrz_cpu" -v c="$c_cpu" -v r="$vrz_rate" -v l="$limit" \
-    -v p="$idle_port_ticks" -v q="$idle_volume_ticks" \
-    'BEGIN { exit !(v <= 1.5 * c && r >= 0.99 * l && p <= 1 && q <= 1) }' || ok=0
+  line_rows+=("$(printf "$row_format" "$run" "C client" "$client_cpu" "$client_rate" \
+    "$(percent_of_limit "$client_rate")" "$client_wakeups" "")")
+  for front in "${front_ends[@]}"; do
+    run_vrz "$run"
+    line_rows+=("$(printf "$row_format" "$run" "vrz $front" "$vrz_cpu" "$vrz_rate" \
+      "$(percent_of_limit "$vrz_rate")" "$vrz_wakeups" "$(ratio "$vrz_cpu" "$client_cpu")")")
+    idle_rows+=("$(printf '%-4s %-18s %12s %10s %12s %10s\n' "$run" "vrz $front" \
+      "$vrz_idle_port" "$vrz_idle_port_wakeups" "$vrz_idle_volume" "$vrz_idle_volume_wakeups")")
+    awk -v v="$vrz_cpu" -v c="$client_cpu" -v r="$vrz_rate" -v l="$limit" \
+      -v p="$vrz_idle_port_ticks" -v q="$vrz_idle_volume_ticks" \
+      'BEGIN { exit !(v <= 1.5 * c && r >= 0.99 * l && p <= 1 && q <= 1) }' || ok=0
+  done
 done
-printf '\nCPU: %% of one core from utime+stime (clock tick %s ms); readings/s as the meter\n' \
+
+printf '\nat line rate\n'
+printf "$row_format" run program "CPU %" readings/s "% limit" wakeups/s "/ C"
+printf '%s\n' "${line_rows[@]}"
+printf '\nwaiting for a key          port prompt (text)     volume entry (graph)\n'
+printf '%-4s %-18s %12s %10s %12s %10s\n' run program "CPU %" wakeups/s "CPU %" wakeups/s
+printf '%s\n' "${idle_rows[@]}"
+printf '\nCPU %% of one core from utime+stime, all threads (clock tick %d ms);\n' \
   "$((1000 / clock_tick))"
-printf 'heard them; the C client measured %s readings/s itself in its last run.\n' "$c_own_rate"
-printf 'goal: vrz/C at most 1.5, vrz at 99 %% of the limit or more, each idle at most\n'
-printf 'one clock tick.\n'
+printf 'readings/s as the meter heard the commands (the C client counted %s itself\n' \
+  "$client_own_rate"
+printf 'in its last run); wakeups/s: context switches of all threads.\n'
+printf 'goal: vrz / C at most 1.5, vrz at 99 %% of the limit or more, at most one\n'
+printf 'clock tick at each prompt.\n'
 if ((ok)); then echo "PASS"; exit 0; fi
 echo "FAIL"
 exit 1
