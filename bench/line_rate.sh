@@ -21,7 +21,7 @@
 #
 # Needs: xdotool, xwd, python3, tmux for the terminal, and Xvfb when DISPLAY
 # is unset (an X server of the script's own is then started; with DISPLAY
-# set the window opens there).
+# set the window opens there, unless -x: it must not be covered).
 #
 # Goal: vrz's CPU at most 1.5 x the C client's, readings at 99 % or more of
 # the line's limit, and no measurable CPU while waiting (at most one clock
@@ -40,6 +40,7 @@ usage: bench/line_rate.sh [options] [build dir]
   -i SECONDS   measured interval at each waiting prompt (5)
   -r RUNS      measure this many times, one row each (1)
   -d MS        the meter's response time, vrz-meter --reply-delay (0)
+  -x           an X server of the script's own even when DISPLAY is set
   -k           keep the work directory (logs, last screenshot)
   -h           this text
 exit status: 0 goal met in every run; 1 measured, goal missed; 2 bad usage,
@@ -54,7 +55,8 @@ idle_seconds=5
 runs=1
 reply_delay_ms=0
 keep=0
-while getopts ':f:s:i:r:d:kh' option; do
+own_display=0
+while getopts ':f:s:i:r:d:xkh' option; do
   case $option in
     f) case $OPTARG in
          window | terminal) front_ends=("$OPTARG") ;;
@@ -65,12 +67,14 @@ while getopts ':f:s:i:r:d:kh' option; do
     i) idle_seconds=$OPTARG ;;
     r) runs=$OPTARG ;;
     d) reply_delay_ms=$OPTARG ;;
+    x) own_display=1 ;;
     k) keep=1 ;;
-    h) usage; exit 0 ;;
+    h) usage 2>&1; exit 0 ;;
     *) usage; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
+((own_display)) && unset DISPLAY
 (($# <= 1)) || { usage; exit 2; }
 for number in "$seconds" "$idle_seconds" "$runs" "$reply_delay_ms"; do
   [[ $number =~ ^[0-9]+$ ]] || { usage; exit 2; }
@@ -151,14 +155,15 @@ read_hex='3F 52 44 20 70 48 0D'   # "?RD pH" CR as the meter prints it
 identify_hex='3F 54 59 0D'         # "?TY" CR
 mode_hex='3F 53 54 0D'             # "?ST" CR
 
+logs=  # the pattern of the logs of the program under way, for fail_loop
 fail_loop() {  # what went wrong, the logs, then exit status 3
   local log
   echo "line_rate: $*" >&2
   if [[ -n ${pane:-} ]]; then
     echo "--- terminal" >&2
-    "${tmux[@]}" capture-pane -p -t "$pane" >&2 2>/dev/null || true
+    "${tmux[@]}" capture-pane -p -t "$pane" 2>/dev/null | grep -v '^ *$' >&2 || true
   fi
-  for log in "$work"/*.log; do
+  for log in "$work"/$logs.log; do
     [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; tail -n 5 "$log" >&2; }
   done
   exit 3
@@ -358,6 +363,7 @@ wait_port_prompt() {
 run_vrz() {
   local run=$1 log="$work/meter-vrz-$1.log" before
   pane=
+  logs="*vrz-$run"
   start_meter "$log"
   start_vrz "$run"
   wait_port_prompt || fail_loop "no port prompt"
@@ -398,6 +404,7 @@ run_vrz() {
 # One measured run of the C client; sets its figures in client_*.
 run_client() {
   local run=$1 log="$work/meter-client-$1.log" client_pid
+  logs="*client-$run"
   start_meter "$log"
   "$build/bench_line_rate_client" "$device" $((seconds + 2)) >"$work/client-$run.out" \
     2>"$work/client-$run.log" &
