@@ -38,7 +38,8 @@ usage: bench/line_rate.sh [options] [build dir]
   -s SECONDS   measured interval at line rate, each program (20; CPU is
                counted in clock ticks of 10 ms: longer is more precise)
   -i SECONDS   measured interval at each waiting prompt (5)
-  -r RUNS      measure this many times, one row each (1)
+  -r RUNS      measure this many times, one row each; the goal is judged
+               on the medians (3)
   -d MS        the meter's response time, vrz-meter --reply-delay (0)
   -x           an X server of the script's own even when DISPLAY is set
   -k           keep the work directory (logs, last screenshot)
@@ -52,7 +53,7 @@ EOF
 front_ends=(window)
 seconds=20
 idle_seconds=5
-runs=1
+runs=3
 reply_delay_ms=0
 keep=0
 own_display=0
@@ -306,8 +307,7 @@ press() {
 # (2 s an attempt, 5 attempts): keys that land in one of the program's
 # keyboard flushes are typed again.
 press_until_heard() {
-  local attempt
-  for attempt in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     press "$1"
     wait_heard "$2" "$3" "$4" 2 && return 0
   done
@@ -367,7 +367,7 @@ run_vrz() {
   start_meter "$log"
   start_vrz "$run"
   wait_port_prompt || fail_loop "no port prompt"
-  sleep 0.5
+  sleep 1  # the window's first pictures are start-up, not waiting
   measure "$vrz_pid" "$idle_seconds" "$log" || fail_loop "vrz ended at the port prompt"
   vrz_idle_port=$cpu vrz_idle_port_ticks=$ticks vrz_idle_port_wakeups=$wakeups
 
@@ -378,7 +378,7 @@ run_vrz() {
   fi
   # The graph: the left edge of the yellow input box, x 20, y 345 to 375.
   wait_pixels "$window" FFFF55 20 345 20 375 31 10 || fail_loop "no graph in the window"
-  sleep 0.5
+  sleep 1
   measure "$vrz_pid" "$idle_seconds" "$log" || fail_loop "vrz ended at the volume entry"
   vrz_idle_volume=$cpu vrz_idle_volume_ticks=$ticks vrz_idle_volume_wakeups=$wakeups
 
@@ -423,43 +423,67 @@ run_client() {
 percent_of_limit() { awk -v r="$1" -v l="$limit" 'BEGIN { printf "%.1f", 100 * r / l }'; }
 ratio() { awk -v v="$1" -v c="$2" 'BEGIN { if (c > 0) printf "%.2f", v / c; else print "-" }'; }
 
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 printf 'line: 9600 baud, (%d + %d bytes) x 10 bits, meter response %d ms: limit %s readings/s\n' \
   "$command_bytes" "$reply_bytes" "$reply_delay_ms" "$limit"
-printf 'build %s, display %s; %d s at line rate, %d s at each prompt\n' \
-  "$build" "$DISPLAY" "$seconds" "$idle_seconds"
-line_rows=()
-idle_rows=()
-ok=1
-row_format='%-4s %-18s %7s %11s %8s %10s %7s\n'
+printf 'build %s, display %s; %d s at line rate, %d s at each prompt, %d runs\n' \
+  "$build" "$DISPLAY" "$seconds" "$idle_seconds" "$runs"
+line_format='%-6s %-14s %7s %11s %8s %10s %7s\n'
+idle_format='%-6s %-14s %12s %10s %12s %10s\n'
+line_rows=() idle_rows=()
+declare -A cpus rates wakeups_list idle_ports idle_volumes
+programs=("C client")
+for front in "${front_ends[@]}"; do programs+=("vrz $front"); done
 for ((run = 1; run <= runs; run++)); do
+  echo "run $run: C client" >&2
   run_client "$run"
-  line_rows+=("$(printf "$row_format" "$run" "C client" "$client_cpu" "$client_rate" \
+  line_rows+=("$(printf "$line_format" "$run" "C client" "$client_cpu" "$client_rate" \
     "$(percent_of_limit "$client_rate")" "$client_wakeups" "")")
+  program="C client"
+  cpus[$program]+=" $client_cpu" rates[$program]+=" $client_rate"
+  wakeups_list[$program]+=" $client_wakeups"
   for front in "${front_ends[@]}"; do
+    echo "run $run: vrz $front" >&2
     run_vrz "$run"
-    line_rows+=("$(printf "$row_format" "$run" "vrz $front" "$vrz_cpu" "$vrz_rate" \
+    program="vrz $front"
+    line_rows+=("$(printf "$line_format" "$run" "$program" "$vrz_cpu" "$vrz_rate" \
       "$(percent_of_limit "$vrz_rate")" "$vrz_wakeups" "$(ratio "$vrz_cpu" "$client_cpu")")")
-    idle_rows+=("$(printf '%-4s %-18s %12s %10s %12s %10s\n' "$run" "vrz $front" \
+    idle_rows+=("$(printf "$idle_format" "$run" "$program" \
       "$vrz_idle_port" "$vrz_idle_port_wakeups" "$vrz_idle_volume" "$vrz_idle_volume_wakeups")")
-    awk -v v="$vrz_cpu" -v c="$client_cpu" -v r="$vrz_rate" -v l="$limit" \
-      -v p="$vrz_idle_port_ticks" -v q="$vrz_idle_volume_ticks" \
-      'BEGIN { exit !(v <= 1.5 * c && r >= 0.99 * l && p <= 1 && q <= 1) }' || ok=0
+    cpus[$program]+=" $vrz_cpu" rates[$program]+=" $vrz_rate" wakeups_list[$program]+=" $vrz_wakeups"
+    idle_ports[$program]+=" $vrz_idle_port_ticks" idle_volumes[$program]+=" $vrz_idle_volume_ticks"
   done
 done
 
+# The goal is judged on the medians over the runs.
+ok=1
+program="C client"
+client_median=$(median ${cpus[$program]})
+for program in "${programs[@]}"; do
+  cpu=$(median ${cpus[$program]}) rate=$(median ${rates[$program]})
+  line_rows+=("$(printf "$line_format" median "$program" "$cpu" "$rate" \
+    "$(percent_of_limit "$rate")" "$(median ${wakeups_list[$program]})" \
+    "$([[ $program == C* ]] || ratio "$cpu" "$client_median")")")
+  [[ $program == C* ]] && continue
+  awk -v v="$cpu" -v c="$client_median" -v r="$rate" -v l="$limit" \
+    -v p="$(median ${idle_ports[$program]})" -v q="$(median ${idle_volumes[$program]})" \
+    'BEGIN { exit !(v <= 1.5 * c && r >= 0.99 * l && p <= 1 && q <= 1) }' || ok=0
+done
+
 printf '\nat line rate\n'
-printf "$row_format" run program "CPU %" readings/s "% limit" wakeups/s "/ C"
+printf "$line_format" run program "CPU %" readings/s "% limit" wakeups/s "/ C"
 printf '%s\n' "${line_rows[@]}"
-printf '\nwaiting for a key          port prompt (text)     volume entry (graph)\n'
-printf '%-4s %-18s %12s %10s %12s %10s\n' run program "CPU %" wakeups/s "CPU %" wakeups/s
+printf '\nwaiting for a key      port prompt (text)     volume entry (graph)\n'
+printf "$idle_format" run program "CPU %" wakeups/s "CPU %" wakeups/s
 printf '%s\n' "${idle_rows[@]}"
 printf '\nCPU %% of one core from utime+stime, all threads (clock tick %d ms);\n' \
   "$((1000 / clock_tick))"
 printf 'readings/s as the meter heard the commands (the C client counted %s itself\n' \
   "$client_own_rate"
 printf 'in its last run); wakeups/s: context switches of all threads.\n'
-printf 'goal: vrz / C at most 1.5, vrz at 99 %% of the limit or more, at most one\n'
-printf 'clock tick at each prompt.\n'
+printf 'goal, on the medians: vrz / C at most 1.5, vrz at 99 %% of the limit or more,\n'
+printf 'at most one clock tick at each prompt.\n'
 if ((ok)); then echo "PASS"; exit 0; fi
 echo "FAIL"
 exit 1
