@@ -41,6 +41,9 @@ usage: bench/line_rate.sh [options] [build dir]
   -r RUNS      measure this many times, one row each; the goal is judged
                on the medians (3)
   -d MS        the meter's response time, vrz-meter --reply-delay (0)
+  -p           the C client reads beside vrz, on a meter of its own, over
+               the same interval (instead of by itself before it): the
+               machine's load then weighs on both alike
   -x           an X server of the script's own even when DISPLAY is set
   -k           keep the work directory (logs, last screenshot)
   -h           this text
@@ -57,7 +60,8 @@ runs=3
 reply_delay_ms=0
 keep=0
 own_display=0
-while getopts ':f:s:i:r:d:xkh' option; do
+parallel=0
+while getopts ':f:s:i:r:d:pxkh' option; do
   case $option in
     f) case $OPTARG in
          window | terminal) front_ends=("$OPTARG") ;;
@@ -68,6 +72,7 @@ while getopts ':f:s:i:r:d:xkh' option; do
     i) idle_seconds=$OPTARG ;;
     r) runs=$OPTARG ;;
     d) reply_delay_ms=$OPTARG ;;
+    p) parallel=1 ;;
     x) own_display=1 ;;
     k) keep=1 ;;
     h) usage 2>&1; exit 0 ;;
@@ -212,24 +217,32 @@ switches() {  # pid -> context switches of all its threads so far
     awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
 }
 
-# Measures pid $1 over $2 seconds, the meter's log $3 counting its readings:
-# sets ticks, cpu (% of one core), rate (readings/s), wakeups (per second).
-measure() {
-  local ticks0 count0 switches0 time0 ticks1 count1 switches1 time1 elapsed
-  ticks0=$(cpu_ticks "$1") || return 1
-  switches0=$(switches "$1")
-  count0=$(heard "$3" "$read_hex")
-  time0=$EPOCHREALTIME
-  sleep "$2"
-  ticks1=$(cpu_ticks "$1") || return 1
-  switches1=$(switches "$1")
-  count1=$(heard "$3" "$read_hex")
-  time1=$EPOCHREALTIME
-  ticks=$((ticks1 - ticks0))
-  elapsed=$(awk -v a="$time0" -v b="$time1" 'BEGIN { print b - a }')
+# What pid $1 has used so far, the meter's log $2 counting its readings:
+# "ticks switches readings time".
+sample() {
+  local ticks
+  ticks=$(cpu_ticks "$1") || return 1
+  echo "$ticks $(switches "$1") $(heard "$2" "$read_hex") $EPOCHREALTIME"
+}
+# From two samples: sets ticks, cpu (% of one core), rate (readings/s) and
+# wakeups (context switches per second).
+figures() {
+  local first last elapsed
+  read -ra first <<<"$1"
+  read -ra last <<<"$2"
+  ticks=$((last[0] - first[0]))
+  elapsed=$(awk -v a="${first[3]}" -v b="${last[3]}" 'BEGIN { print b - a }')
   cpu=$(awk -v t=$ticks -v hz="$clock_tick" -v e="$elapsed" 'BEGIN { printf "%.2f", 100 * t / hz / e }')
-  rate=$(awk -v n=$((count1 - count0)) -v e="$elapsed" 'BEGIN { printf "%.2f", n / e }')
-  wakeups=$(awk -v n=$((switches1 - switches0)) -v e="$elapsed" 'BEGIN { printf "%.1f", n / e }')
+  rate=$(awk -v n=$((last[2] - first[2])) -v e="$elapsed" 'BEGIN { printf "%.2f", n / e }')
+  wakeups=$(awk -v n=$((last[1] - first[1])) -v e="$elapsed" 'BEGIN { printf "%.1f", n / e }')
+}
+# Measures pid $1 over $2 seconds, the meter's log $3 counting its readings.
+measure() {
+  local first last
+  first=$(sample "$1" "$3") || return 1
+  sleep "$2"
+  last=$(sample "$1" "$3") || return 1
+  figures "$first" "$last"
 }
 
 # How many pixels of colour $2 (RRGGBB) the window $1 shows in the rectangle
@@ -359,12 +372,14 @@ wait_port_prompt() {
   fi
 }
 
-# One measured run of vrz on front end $front; sets its figures in vrz_*.
+# One measured run of vrz on front end $front; sets its figures in vrz_*,
+# and in client_* when the C client runs beside it.
 run_vrz() {
   local run=$1 log="$work/meter-vrz-$1.log" before
   pane=
   logs="*vrz-$run"
   start_meter "$log"
+  local vrz_meter_pid=$meter_pid
   start_vrz "$run"
   wait_port_prompt || fail_loop "no port prompt"
   sleep 1  # the window's first pictures are start-up, not waiting
@@ -384,8 +399,24 @@ run_vrz() {
 
   before=$(heard "$log" "$read_hex")
   press_until_heard volume "$log" "$read_hex" "$before" || fail_loop "vrz took no reading"
+  if ((parallel)); then
+    start_client "$run-$front"
+    logs="*vrz-$run"
+  fi
   sleep 1
-  measure "$vrz_pid" "$seconds" "$log" || fail_loop "vrz ended while reading"
+  local first client_first last client_last
+  first=$(sample "$vrz_pid" "$log") || fail_loop "vrz ended while reading"
+  if ((parallel)); then
+    client_first=$(sample "$client_pid" "$client_log") || fail_loop "the C client ended early"
+  fi
+  sleep "$seconds"
+  last=$(sample "$vrz_pid" "$log") || fail_loop "vrz ended while reading"
+  if ((parallel)); then
+    client_last=$(sample "$client_pid" "$client_log") || fail_loop "the C client ended early"
+    figures "$client_first" "$client_last"
+    client_cpu=$cpu client_rate=$rate client_wakeups=$wakeups
+  fi
+  figures "$first" "$last"
   vrz_cpu=$cpu vrz_rate=$rate vrz_wakeups=$wakeups
   # Still reading after the interval, the live pH in light cyan under
   # "pH MESURE".
@@ -398,26 +429,39 @@ run_vrz() {
     "${tmux[@]}" kill-server 2>/dev/null || true
     stop "$tmux_pid"
   fi
-  stop "$meter_pid"
+  stop "$vrz_meter_pid"
+  if ((parallel)); then finish_client "$run-$front"; fi
 }
 
-# One measured run of the C client; sets its figures in client_*.
-run_client() {
-  local run=$1 log="$work/meter-client-$1.log" client_pid
-  logs="*client-$run"
-  start_meter "$log"
-  "$build/bench_line_rate_client" "$device" $((seconds + 2)) >"$work/client-$run.out" \
-    2>"$work/client-$run.log" &
+# Starts the C client on a meter of its own, named by $1, up to its first
+# reading; it reads for 3 s more than an interval.
+start_client() {
+  client_log="$work/meter-client-$1.log" client_out="$work/client-$1.out"
+  logs="*client-$1"
+  start_meter "$client_log"
+  client_meter_pid=$meter_pid
+  "$build/bench_line_rate_client" "$device" $((seconds + 3)) >"$client_out" \
+    2>"$work/client-$1.log" &
   client_pid=$!
   started "$client_pid"
-  wait_heard "$log" "$read_hex" 0 5 || fail_loop "the C client took no reading"
-  sleep 1
-  measure "$client_pid" "$seconds" "$log" || fail_loop "the C client ended early"
-  client_cpu=$cpu client_rate=$rate client_wakeups=$wakeups
+  wait_heard "$client_log" "$read_hex" 0 5 || fail_loop "the C client took no reading"
+}
+# Waits for the C client's end and its own count.
+finish_client() {
+  logs="*client-$1"
   wait "$client_pid" || fail_loop "the C client stopped reading"
   forget "$client_pid"
-  client_own_rate=$(cat "$work/client-$run.out")
-  stop "$meter_pid"
+  client_own_rate=$(cat "$client_out")
+  stop "$client_meter_pid"
+}
+
+# One measured run of the C client by itself; sets its figures in client_*.
+run_client() {
+  start_client "$1"
+  sleep 1
+  measure "$client_pid" "$seconds" "$client_log" || fail_loop "the C client ended early"
+  client_cpu=$cpu client_rate=$rate client_wakeups=$wakeups
+  finish_client "$1"
 }
 
 percent_of_limit() { awk -v r="$1" -v l="$limit" 'BEGIN { printf "%.1f", 100 * r / l }'; }
@@ -427,25 +471,32 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f
 
 printf 'line: 9600 baud, (%d + %d bytes) x 10 bits, meter response %d ms: limit %s readings/s\n' \
   "$command_bytes" "$reply_bytes" "$reply_delay_ms" "$limit"
-printf 'build %s, display %s; %d s at line rate, %d s at each prompt, %d runs\n' \
-  "$build" "$DISPLAY" "$seconds" "$idle_seconds" "$runs"
+printf 'build %s, display %s; %d s at line rate, %d s at each prompt, %d run(s)%s\n' \
+  "$build" "$DISPLAY" "$seconds" "$idle_seconds" "$runs" \
+  "$( ((parallel)) && echo ', the C client beside vrz')"
 line_format='%-6s %-14s %7s %11s %8s %10s %7s\n'
 idle_format='%-6s %-14s %12s %10s %12s %10s\n'
 line_rows=() idle_rows=()
 declare -A cpus rates wakeups_list idle_ports idle_volumes
 programs=("C client")
 for front in "${front_ends[@]}"; do programs+=("vrz $front"); done
-for ((run = 1; run <= runs; run++)); do
-  echo "run $run: C client" >&2
-  run_client "$run"
-  line_rows+=("$(printf "$line_format" "$run" "C client" "$client_cpu" "$client_rate" \
+add_client_row() {  # run
+  local program="C client"
+  line_rows+=("$(printf "$line_format" "$1" "$program" "$client_cpu" "$client_rate" \
     "$(percent_of_limit "$client_rate")" "$client_wakeups" "")")
-  program="C client"
   cpus[$program]+=" $client_cpu" rates[$program]+=" $client_rate"
   wakeups_list[$program]+=" $client_wakeups"
+}
+for ((run = 1; run <= runs; run++)); do
+  if ((!parallel)); then
+    echo "run $run: C client" >&2
+    run_client "$run"
+    add_client_row "$run"
+  fi
   for front in "${front_ends[@]}"; do
-    echo "run $run: vrz $front" >&2
+    echo "run $run: vrz $front$( ((parallel)) && echo ", the C client beside it")" >&2
     run_vrz "$run"
+    ((parallel)) && add_client_row "$run"
     program="vrz $front"
     line_rows+=("$(printf "$line_format" "$run" "$program" "$vrz_cpu" "$vrz_rate" \
       "$(percent_of_limit "$vrz_rate")" "$vrz_wakeups" "$(ratio "$vrz_cpu" "$client_cpu")")")
