@@ -95,8 +95,10 @@ else
   build=build/release
   for target in "${targets[@]}"; do
     if [[ ! -x $build/$target ]]; then
-      cmake --preset release >/dev/null
-      cmake --build --preset release -j 8 --target "${targets[@]}" >/dev/null
+      echo "line_rate: building ${targets[*]} in $build" >&2
+      { cmake --preset release >/dev/null &&
+        cmake --build --preset release -j 8 --target "${targets[@]}" >/dev/null; } ||
+        { echo "line_rate: the release build failed" >&2; exit 2; }
       break
     fi
   done
