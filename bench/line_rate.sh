@@ -139,6 +139,14 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+# A wait that a signal cuts short (a plain sleep would hold the clean-up).
+pause() {
+  sleep "$1" &
+  local pid=$!
+  started "$pid"
+  wait "$pid"
+  forget "$pid"
+}
 
 if [[ -z ${DISPLAY:-} ]]; then
   number=$((400 + $$ % 100))
@@ -242,7 +250,7 @@ figures() {
 measure() {
   local first last
   first=$(sample "$1" "$3") || return 1
-  sleep "$2"
+  pause "$2"
   last=$(sample "$1" "$3") || return 1
   figures "$first" "$last"
 }
@@ -411,7 +419,7 @@ run_vrz() {
   if ((parallel)); then
     client_first=$(sample "$client_pid" "$client_log") || fail_loop "the C client ended early"
   fi
-  sleep "$seconds"
+  pause "$seconds"
   last=$(sample "$vrz_pid" "$log") || fail_loop "vrz ended while reading"
   if ((parallel)); then
     client_last=$(sample "$client_pid" "$client_log") || fail_loop "the C client ended early"
