@@ -23,10 +23,9 @@
 # is unset (an X server of the script's own is then started; with DISPLAY
 # set the window opens there, unless -x: it must not be covered).
 #
-# Goal, on the medians over the runs: vrz's CPU at most 1.5 x the C client's,
-# readings at 99 % or more of
-# the line's limit, and no measurable CPU while waiting (at most one clock
-# tick over each idle interval).
+# Goal, on the medians over the runs: vrz's CPU at most 1.5 x the C
+# client's, readings at 99 % or more of the line's limit, and no measurable
+# CPU while waiting (at most one clock tick over each idle interval).
 set -euo pipefail
 
 usage() {
