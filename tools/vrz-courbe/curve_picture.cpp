@@ -67,14 +67,14 @@ void ForEachTick(const Axis& axis, Visit visit) {
   for (int i = 0; i <= static_cast<int>(count); ++i) visit(axis.lo + i * axis.step);
 }
 
-// A label beside a marked point, kept inside the plot: on its left, where
-// the curve has not come yet (above for a rising curve, below for a falling
-// one), or on its right when it does not fit there.
+// A label beside a marked point, kept inside the plot, on the side where
+// the curve is not: on the left above a rising curve (below a falling one),
+// or when it does not fit there, on the right below it (above).
 void MarkLabel(Canvas& canvas, PicturePoint at, std::string_view text, Ink ink, bool rising) {
   const double width = 8.0 * static_cast<double>(text.size());
-  const bool fitsLeft = at.x - 10 - width >= kLeft + 4;
-  const double y = std::clamp(at.y + (rising ? -14 : 14), kTop + 10, kBottom - 10);
-  canvas.Text({fitsLeft ? at.x - 10 : at.x + 10, y}, text, ink, TextSize::kLarge,
+  const bool fitsLeft = at.x - 24 - width >= kLeft + 4;
+  const double y = std::clamp(at.y + (fitsLeft == rising ? -14 : 14), kTop + 10, kBottom - 10);
+  canvas.Text({fitsLeft ? at.x - 24 : at.x + 24, y}, text, ink, TextSize::kLarge,
               fitsLeft ? Anchor::kEnd : Anchor::kStart);
 }
 
