@@ -19,7 +19,8 @@ namespace {
 std::string HundredPointFile() {
   std::string bytes =
       "EVARISTE REGRESSI 2.0\r\nPh-m\x8Atre Tacussel PHM 210\r\nV pH\r\n"
-      "volume de r\x82" "actif ajout\x82\r\npH mesur\x82\r\ncent points\r\n";
+      "volume de r\x82"
+      "actif ajout\x82\r\npH mesur\x82\r\ncent points\r\n";
   for (int i = 1; i <= 100; ++i) {
     const double volume = 0.2 * i;
     bytes += vrz::FormatScientific(volume) + " " +

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const vrz::courbe::TitrationFile& file = parse.file;
   if (file.points.empty() || file.comment.size() > 255) __builtin_trap();
-  if (file.comment.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) __builtin_trap();
+  if (file.comment.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    __builtin_trap();
   for (const vrz::Measurement& point : file.points) {
     if (!(std::fabs(point.volume) <= vrz::courbe::kValueLimit)) __builtin_trap();
     if (!(std::fabs(point.ph) <= vrz::courbe::kValueLimit)) __builtin_trap();
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vrz::courbe::Equivalence found = vrz::courbe::FindEquivalence(file.points);
   if (found.verdict == vrz::courbe::EquivalenceVerdict::kFound) {
     if (file.points.size() < vrz::courbe::kLeastPoints) __builtin_trap();
-    if (!(found.volume >= file.points.front().volume && found.volume <= file.points.back().volume)) {
+    if (!(found.volume >= file.points.front().volume &&
+          found.volume <= file.points.back().volume)) {
       __builtin_trap();
     }
     if (!std::isfinite(found.ph)) __builtin_trap();

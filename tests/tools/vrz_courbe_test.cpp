@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +12,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/data_fixture.h"
 #include "data/export_files.h"
@@ -131,7 +130,8 @@ TEST_F(SavedFileTest, ASavedTitrationWithNoPointIsRefused) {
 
 const std::string kRegressiHeader =
     "EVARISTE REGRESSI 2.0\r\nPh-m\x8Atre Tacussel PHM 210\r\nV pH\r\n"
-    "volume de r\x82" "actif ajout\x82\r\npH mesur\x82\r\n";
+    "volume de r\x82"
+    "actif ajout\x82\r\npH mesur\x82\r\n";
 const std::string kPoint = " 1.0000000000E+00  2.0000000000E+00\r\n";
 
 TEST(ParseTitrationFile, TakesLineFeedsAloneAndLinesOf255Bytes) {
@@ -203,7 +203,8 @@ TEST(ParseTitrationFile, RefusesWhatVrzDoesNotWriteWithTheReason) {
 }
 
 TEST(ParseTitrationFile, QuotesALongBadTextCutWithAnEllipsis) {
-  const TitrationFileParse parse = ParseTitrationFile("c\nV\tpH\n1\t" + std::string(60, '9') + "x\n");
+  const TitrationFileParse parse =
+      ParseTitrationFile("c\nV\tpH\n1\t" + std::string(60, '9') + "x\n");
   EXPECT_EQ(parse.error, "ligne 3 : \u00ab " + std::string(40, '9') +
                              "\u2026 \u00bb n'est pas un nombre utilisable");
 }
@@ -220,9 +221,9 @@ TEST(FindEquivalence, TheSimulatedMeterJumpsAt10Ml) {
     double offset;
     double tolerance;
   };
-  for (const Case& c : {Case{0.5, 0, 0.1}, Case{0.5, 0.25, 0.1}, Case{0.5, 0.1, 0.22},
-                        Case{0.5, 0.4, 0.22}, Case{0.5, 0.01, 0.22}, Case{0.2, 0.05, 0.1},
-                        Case{0.2, 0.13, 0.1}, Case{0.1, 0.07, 0.05}}) {
+  for (const Case& c :
+       {Case{0.5, 0, 0.1}, Case{0.5, 0.25, 0.1}, Case{0.5, 0.1, 0.22}, Case{0.5, 0.4, 0.22},
+        Case{0.5, 0.01, 0.22}, Case{0.2, 0.05, 0.1}, Case{0.2, 0.13, 0.1}, Case{0.1, 0.07, 0.05}}) {
     SCOPED_TRACE(std::to_string(c.fineStep) + " mL from " + std::to_string(8 + c.offset));
     const Points points = Titration(BenchVolumes(c.offset, c.fineStep), MeterModel::TitrationPh);
     const Equivalence found = FindEquivalence(points);
@@ -239,9 +240,8 @@ TEST(FindEquivalence, ReadingsWithNoiseStillGiveTheJump) {
     SCOPED_TRACE(seed);
     std::minstd_rand random(seed);
     std::uniform_real_distribution<double> noise(-0.05, 0.05);
-    const Points points = Titration(BenchVolumes(0.2), [&](double v) {
-      return MeterModel::TitrationPh(v) + noise(random);
-    });
+    const Points points = Titration(
+        BenchVolumes(0.2), [&](double v) { return MeterModel::TitrationPh(v) + noise(random); });
     const Equivalence found = FindEquivalence(points);
     ASSERT_EQ(found.verdict, EquivalenceVerdict::kFound);
     EXPECT_NEAR(found.volume, 10, 0.1);
@@ -380,14 +380,12 @@ TEST(CsvStyle, FollowsTheLocaleThatGovernsNumbers) {
     const char* lang;
     char separator;
   };
-  for (const Case& c : {Case{nullptr, nullptr, "fr_FR.UTF-8", ';'},
-                        Case{nullptr, nullptr, "en_GB.UTF-8", ','},
-                        Case{nullptr, nullptr, nullptr, ','},
-                        Case{"", "", "fr_BE.UTF-8", ';'},
-                        Case{"C", nullptr, "fr_FR.UTF-8", ','},
-                        Case{nullptr, "fr_CA.UTF-8", "en_US.UTF-8", ';'},
-                        Case{"fr_CH", "en_US.UTF-8", "en_US.UTF-8", ';'},
-                        Case{nullptr, "C.UTF-8", "fr_FR.UTF-8", ','}}) {
+  for (const Case& c :
+       {Case{nullptr, nullptr, "fr_FR.UTF-8", ';'}, Case{nullptr, nullptr, "en_GB.UTF-8", ','},
+        Case{nullptr, nullptr, nullptr, ','}, Case{"", "", "fr_BE.UTF-8", ';'},
+        Case{"C", nullptr, "fr_FR.UTF-8", ','}, Case{nullptr, "fr_CA.UTF-8", "en_US.UTF-8", ';'},
+        Case{"fr_CH", "en_US.UTF-8", "en_US.UTF-8", ';'},
+        Case{nullptr, "C.UTF-8", "fr_FR.UTF-8", ','}}) {
     SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcNumeric ? c.lcNumeric : "-") +
                  " " + (c.lang ? c.lang : "-"));
     const CsvStyle style = CsvStyleForLocale(c.lcAll, c.lcNumeric, c.lang);
@@ -415,7 +413,9 @@ TEST(CommandLine, PlacesTheOutputsBesideTheInputOrWhereAsked) {
   };
   const std::vector<Case> cases = {
       {{"ESSAI.RRR"}, "ESSAI.csv", "ESSAI.png", "ESSAI.svg"},
-      {{"/media/cle/TP/essai.xls"}, "/media/cle/TP/essai.csv", "/media/cle/TP/essai.png",
+      {{"/media/cle/TP/essai.xls"},
+       "/media/cle/TP/essai.csv",
+       "/media/cle/TP/essai.png",
        "/media/cle/TP/essai.svg"},
       {{"rep.1/SANS"}, "rep.1/SANS.csv", "rep.1/SANS.png", "rep.1/SANS.svg"},
       {{".cache"}, ".cache.csv", ".cache.png", ".cache.svg"},
@@ -492,8 +492,8 @@ TEST(CurvePicture, MarksTheEquivalenceAndThePkaOnlyWhenFound) {
   EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "));
   EXPECT_TRUE(svg.ends_with("</svg>\n"));
   EXPECT_NE(svg.find(">CH3COOH &lt;0,1&gt; &amp; NaOH</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">E : V = " + FixedDecimal(found.volume, 2) + " mL ; pH = " +
-                     FixedDecimal(found.ph, 2) + "</text>"),
+  EXPECT_NE(svg.find(">E : V = " + FixedDecimal(found.volume, 2) +
+                     " mL ; pH = " + FixedDecimal(found.ph, 2) + "</text>"),
             std::string::npos);
   EXPECT_NE(svg.find(">pKa = " + FixedDecimal(found.pka, 2)), std::string::npos);
   EXPECT_NE(svg.find(">pH mesur\u00e9</text>"), std::string::npos);
@@ -576,7 +576,8 @@ class CourbeCommandTest : public SavedFileTest {
 
   // The built command with `arguments`, in the drive's directory, under
   // the given LANG (LC_ALL and LC_NUMERIC unset).
-  CommandRun RunCourbe(std::vector<std::string> arguments, const std::string& lang = "fr_FR.UTF-8") {
+  CommandRun RunCourbe(std::vector<std::string> arguments,
+                       const std::string& lang = "fr_FR.UTF-8") {
     const std::string tool = std::string(VRZ_BINARY_DIR) + "/vrz-courbe";
     const std::string out = (streams_ / "out").string();
     const std::string err = (streams_ / "err").string();
@@ -627,8 +628,10 @@ TEST_F(CourbeCommandTest, ASavedTitrationGivesItsEquivalenceATableAndTwoPictures
                          "\u00c9quivalence : V = 10,00 mL, pH = "),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(Names(), (std::vector<std::string>{"SIMUL.RRR", "SIMUL.csv", "SIMUL.png", "SIMUL.svg"}));
-  EXPECT_TRUE(Contents("SIMUL.csv").starts_with("\xEF\xBB\xBF\"HCl par NaOH\"\r\n\"V (mL)\";\"pH\"\r\n0;1\r\n"));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"SIMUL.RRR", "SIMUL.csv", "SIMUL.png", "SIMUL.svg"}));
+  EXPECT_TRUE(Contents("SIMUL.csv")
+                  .starts_with("\xEF\xBB\xBF\"HCl par NaOH\"\r\n\"V (mL)\";\"pH\"\r\n0;1\r\n"));
   EXPECT_TRUE(Contents("SIMUL.png").starts_with("\x89PNG"));
 
   // Elsewhere than in a French locale, the CSV takes commas and points.
@@ -650,6 +653,7 @@ TEST_F(CourbeCommandTest, ASinglePointIsDrawnButGivesNoEquivalence) {
 
 TEST_F(CourbeCommandTest, ABadFileWritesNothingAndSaysWhyInFrench) {
   Put("NOTES.RRR", "Courses : pain, lait\r\n");
+  Put("VIDE.XLS", "");
   Put("COUPE.RRR", kRegressiHeader + "essai\r\n" + kPoint + " 2.0");
   std::filesystem::create_directory(PathOf("DOSSIER.RRR"));
   ASSERT_EQ(::mkfifo(PathOf("TUBE.RRR").c_str(), 0600), 0);
@@ -659,6 +663,7 @@ TEST_F(CourbeCommandTest, ABadFileWritesNothingAndSaysWhyInFrench) {
   };
   for (const Case& c : std::vector<Case>{
            {"NOTES.RRR", "ce n'est pas un titrage enregistr\u00e9 par vrz"},
+           {"VIDE.XLS", "le fichier est vide"},
            {"COUPE.RRR", "fichier coup\u00e9 : la ligne 8 n'a pas de fin de ligne"},
            {"DOSSIER.RRR", "c'est un dossier, pas un fichier"},
            {"TUBE.RRR", "c'est un p\u00e9riph\u00e9rique ou un tube, pas un fichier"},
@@ -671,7 +676,8 @@ TEST_F(CourbeCommandTest, ABadFileWritesNothingAndSaysWhyInFrench) {
     EXPECT_TRUE(run.err.ends_with(".\nRien n'a \u00e9t\u00e9 \u00e9crit.\n")) << run.err;
     EXPECT_EQ(run.out, "");
   }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"COUPE.RRR", "DOSSIER.RRR", "NOTES.RRR", "TUBE.RRR"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COUPE.RRR", "DOSSIER.RRR", "NOTES.RRR", "TUBE.RRR",
+                                               "VIDE.XLS"}));
 }
 
 TEST_F(CourbeCommandTest, AnOutputThatCannotBeWrittenLeavesNoneOfThem) {
@@ -679,15 +685,17 @@ TEST_F(CourbeCommandTest, AnOutputThatCannotBeWrittenLeavesNoneOfThem) {
   std::filesystem::create_directory(PathOf("A.svg"));
   CommandRun run = RunCourbe({"A.RRR"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vrz-courbe : A.svg : c'est un dossier, pas un fichier.\n"
-                     "Rien n'a \u00e9t\u00e9 \u00e9crit.\n");
+  EXPECT_EQ(run.err,
+            "vrz-courbe : A.svg : c'est un dossier, pas un fichier.\n"
+            "Rien n'a \u00e9t\u00e9 \u00e9crit.\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.RRR", "A.svg"}));
   std::filesystem::remove(PathOf("A.svg"));
   // The PNG fails after the CSV went to its temporary name: that one goes too.
   run = RunCourbe({"A.RRR", "--png", "absent/A.png"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vrz-courbe : absent/A.png : fichier ou dossier introuvable.\n"
-                     "Rien n'a \u00e9t\u00e9 \u00e9crit.\n");
+  EXPECT_EQ(run.err,
+            "vrz-courbe : absent/A.png : fichier ou dossier introuvable.\n"
+            "Rien n'a \u00e9t\u00e9 \u00e9crit.\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.RRR"}));
 }
 

@@ -5,7 +5,8 @@ namespace vrz::courbe {
 const char kUsageText[] =
     "usage : vrz-courbe [options] FICHIER\n"
     "Lit un titrage enregistr\u00e9 par vrz (FICHIER.RRR, FICHIER.XLS ou un fichier de\n"
-    "r\u00e9cup\u00e9ration), affiche le volume et le pH \u00e0 l'\u00e9quivalence et \u00e9crit \u00e0 c\u00f4t\u00e9 :\n"
+    "r\u00e9cup\u00e9ration), affiche le volume et le pH \u00e0 l'\u00e9quivalence et \u00e9crit "
+    "\u00e0 c\u00f4t\u00e9 :\n"
     "  FICHIER.csv   le tableau, lisible par un tableur dans la langue de l'utilisateur\n"
     "  FICHIER.png   la courbe pH = f(V), sa d\u00e9riv\u00e9e et le point d'\u00e9quivalence\n"
     "  FICHIER.svg   la m\u00eame courbe en dessin vectoriel\n"
@@ -19,8 +20,8 @@ const char kUsageText[] =
     "      --version          affiche la version\n"
     "\n"
     "Code de sortie : 0 si tout est \u00e9crit, 1 si le fichier est illisible ou si les\n"
-    "r\u00e9sultats ne peuvent pas \u00eatre \u00e9crits (rien n'est alors \u00e9crit), 2 pour une\n"
-    "mauvaise utilisation.\n";
+    "r\u00e9sultats ne peuvent pas \u00eatre \u00e9crits (rien n'est alors \u00e9crit),\n"
+    "2 pour une mauvaise utilisation.\n";
 
 CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLineParse parse;
@@ -39,7 +40,8 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
     };
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && (argument == "-h" || argument == "--help" || argument == "--aide")) {
+    } else if (!optionsEnded &&
+               (argument == "-h" || argument == "--help" || argument == "--aide")) {
       line.help = true;
     } else if (!optionsEnded && argument == "--version") {
       line.version = true;

@@ -33,7 +33,9 @@ struct Axis {
   double to = 1;
 
   double Pixel(double value) const { return from + (value - lo) * (to - from) / (hi - lo); }
-  int Decimals() const { return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9)); }
+  int Decimals() const {
+    return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  }
 };
 
 // 1, 2 or 5 times a power of ten, at least `rough`.
@@ -120,14 +122,14 @@ void DrawCurve(Canvas& canvas, const TitrationFile& file, const Equivalence& equ
   constexpr size_t kTitleLimit = (kPictureWidth - 16) / 8;
   const std::string_view title = file.comment.empty() ? std::string_view("Titrage pH-m\x82trique")
                                                       : std::string_view(file.comment);
-  canvas.Text({kPictureWidth / 2.0, 22}, title.substr(0, kTitleLimit), Ink::kAxis,
-              TextSize::kLarge, Anchor::kMiddle);
+  canvas.Text({kPictureWidth / 2.0, 22}, title.substr(0, kTitleLimit), Ink::kAxis, TextSize::kLarge,
+              Anchor::kMiddle);
   ForEachTick(volume, [&](double v) {
     const double x = volume.Pixel(v);
     canvas.Line({x, kTop}, {x, kBottom}, Ink::kGrid, 1, Stroke::kSolid);
     canvas.Line({x, kBottom}, {x, kBottom + 4}, Ink::kAxis, 1, Stroke::kSolid);
-    canvas.Text({x, kBottom + 13}, FixedDecimal(v, volume.Decimals()), Ink::kAxis,
-                TextSize::kSmall, Anchor::kMiddle);
+    canvas.Text({x, kBottom + 13}, FixedDecimal(v, volume.Decimals()), Ink::kAxis, TextSize::kSmall,
+                Anchor::kMiddle);
   });
   ForEachTick(ph, [&](double p) {
     const double y = ph.Pixel(p);
@@ -144,8 +146,9 @@ void DrawCurve(Canvas& canvas, const TitrationFile& file, const Equivalence& equ
                   TextSize::kSmall, Anchor::kStart);
     });
   }
-  canvas.Polyline({{kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}, {kLeft, kTop}},
-                  Ink::kAxis, 1);
+  canvas.Polyline(
+      {{kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}, {kLeft, kTop}},
+      Ink::kAxis, 1);
   canvas.Text({(kLeft + kRight) / 2, kBottom + 34}, "V (mL)", Ink::kAxis, TextSize::kLarge,
               Anchor::kMiddle);
   canvas.Text({kLeft, kTop - 16}, "pH", Ink::kAxis, TextSize::kLarge, Anchor::kMiddle);
@@ -172,15 +175,15 @@ void DrawCurve(Canvas& canvas, const TitrationFile& file, const Equivalence& equ
     const PicturePoint at{volume.Pixel(equivalence.volume), ph.Pixel(equivalence.ph)};
     MarkPoint(canvas, at, Ink::kEquivalence);
     MarkLabel(canvas, at,
-              "E : V = " + FixedDecimal(equivalence.volume, 2) + " mL ; pH = " +
-                  FixedDecimal(equivalence.ph, 2),
+              "E : V = " + FixedDecimal(equivalence.volume, 2) +
+                  " mL ; pH = " + FixedDecimal(equivalence.ph, 2),
               Ink::kEquivalence, equivalence.rising);
     if (equivalence.weak) {
       const PicturePoint half{volume.Pixel(equivalence.halfVolume), ph.Pixel(equivalence.pka)};
       MarkPoint(canvas, half, Ink::kHalf);
       MarkLabel(canvas, half,
-                "pKa = " + FixedDecimal(equivalence.pka, 2) + " (V = " +
-                    FixedDecimal(equivalence.halfVolume, 2) + " mL)",
+                "pKa = " + FixedDecimal(equivalence.pka, 2) +
+                    " (V = " + FixedDecimal(equivalence.halfVolume, 2) + " mL)",
                 Ink::kHalf, equivalence.rising);
     }
   }
@@ -193,8 +196,10 @@ void DrawCurve(Canvas& canvas, const TitrationFile& file, const Equivalence& equ
     canvas.Line({kLeft + 150, legendY}, {kLeft + 174, legendY}, Ink::kDerivative, 1,
                 Stroke::kSolid);
     canvas.Dot({kLeft + 162, legendY}, Ink::kDerivative);
-    canvas.Text({kLeft + 182, legendY}, "d\x82riv\x82" "e", Ink::kDerivative, TextSize::kLarge,
-                Anchor::kStart);
+    canvas.Text({kLeft + 182, legendY},
+                "d\x82riv\x82"
+                "e",
+                Ink::kDerivative, TextSize::kLarge, Anchor::kStart);
   }
   if (equivalence.verdict == EquivalenceVerdict::kFound) {
     canvas.Ring({kLeft + 300, legendY}, Ink::kEquivalence);

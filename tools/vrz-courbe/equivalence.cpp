@@ -12,8 +12,8 @@ std::vector<Slope> Derivative(const std::vector<Measurement>& points) {
   for (size_t i = 1; i < points.size(); ++i) {
     const double dv = points[i].volume - points[i - 1].volume;
     if (!(dv > 0)) return {};
-    slopes.push_back({(points[i].volume + points[i - 1].volume) / 2,
-                      (points[i].ph - points[i - 1].ph) / dv});
+    slopes.push_back(
+        {(points[i].volume + points[i - 1].volume) / 2, (points[i].ph - points[i - 1].ph) / dv});
   }
   return slopes;
 }
@@ -71,8 +71,7 @@ Equivalence FindEquivalence(const std::vector<Measurement>& points) {
   const double phChange = points.back().ph - points.front().ph;
   result.rising = phChange >= 0;
   const double direction = result.rising ? 1 : -1;
-  const double meanSlope =
-      std::fabs(phChange) / (points.back().volume - points.front().volume);
+  const double meanSlope = std::fabs(phChange) / (points.back().volume - points.front().volume);
   size_t steepest = 0;
   for (size_t i = 1; i < slopes.size(); ++i) {
     if (direction * slopes[i].slope > direction * slopes[steepest].slope) steepest = i;
@@ -112,8 +111,9 @@ std::string DescribeEquivalence(const Equivalence& equivalence, size_t pointCoun
     case EquivalenceVerdict::kNoJump:
       return none + "la courbe n'a pas de saut de pH.\n";
     case EquivalenceVerdict::kJumpAtEdge:
-      return none + "le saut de pH est au bord des mesures (il faut des points de part et "
-                    "d'autre).\n";
+      return none +
+             "le saut de pH est au bord des mesures (il faut des points de part et "
+             "d'autre).\n";
     case EquivalenceVerdict::kFound:
       break;
   }

@@ -38,11 +38,12 @@ inline constexpr double kWeakPhRise = 0.8;
 
 struct Equivalence {
   EquivalenceVerdict verdict = EquivalenceVerdict::kTooFewPoints;
-  size_t offendingPoint = 0;  // kVolumesNotIncreasing: 1-based point that is not above the one before
-  double volume = 0;  // the refined maximum of the slope
-  double ph = 0;      // the curve's pH at that volume
-  bool rising = true; // an acid titrated by a base (pH up); else a base by an acid
-  bool weak = false;  // pKa read at half-equivalence
+  size_t offendingPoint =
+      0;               // kVolumesNotIncreasing: 1-based point that is not above the one before
+  double volume = 0;   // the refined maximum of the slope
+  double ph = 0;       // the curve's pH at that volume
+  bool rising = true;  // an acid titrated by a base (pH up); else a base by an acid
+  bool weak = false;   // pKa read at half-equivalence
   double halfVolume = 0;
   double pka = 0;
 };

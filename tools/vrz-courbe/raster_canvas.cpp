@@ -45,7 +45,8 @@ class RasterCanvas final : public Canvas {
   }
 
   void Polyline(const std::vector<PicturePoint>& points, Ink ink, int width) override {
-    for (size_t i = 1; i < points.size(); ++i) Line(points[i - 1], points[i], ink, width, Stroke::kSolid);
+    for (size_t i = 1; i < points.size(); ++i)
+      Line(points[i - 1], points[i], ink, width, Stroke::kSolid);
   }
 
   void Cross(PicturePoint at, Ink ink) override {
@@ -67,10 +68,12 @@ class RasterCanvas final : public Canvas {
 
   void Dot(PicturePoint at, Ink ink) override {
     if (!OnCanvas(at)) return;
-    Square(static_cast<int>(std::lround(at.x)) - 1, static_cast<int>(std::lround(at.y)) - 1, 3, ink);
+    Square(static_cast<int>(std::lround(at.x)) - 1, static_cast<int>(std::lround(at.y)) - 1, 3,
+           ink);
   }
 
-  void Text(PicturePoint at, std::string_view text, Ink ink, TextSize size, Anchor anchor) override {
+  void Text(PicturePoint at, std::string_view text, Ink ink, TextSize size,
+            Anchor anchor) override {
     if (!OnCanvas(at)) return;
     const int height = size == TextSize::kSmall ? 8 : 16;
     const int width = 8 * static_cast<int>(text.size());

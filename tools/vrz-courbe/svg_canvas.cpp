@@ -11,22 +11,35 @@ namespace {
 
 std::string Colour(Ink ink) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(kInkColours[static_cast<int>(ink)]));
+  std::snprintf(text, sizeof text, "#%06X",
+                static_cast<unsigned>(kInkColours[static_cast<int>(ink)]));
   return text;
 }
 
 // Coordinates with a point, whatever the locale.
-std::string Number(double value) { return FixedDecimal(value, 1, '.'); }
+std::string Number(double value) {
+  return FixedDecimal(value, 1, '.');
+}
 
 std::string XmlEscaped(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c; break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+        break;
     }
   }
   return escaped;
@@ -35,11 +48,12 @@ std::string XmlEscaped(std::string_view text) {
 class SvgCanvas final : public Canvas {
  public:
   SvgCanvas() {
-    svg_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kPictureWidth) +
-           "\" height=\"" + std::to_string(kPictureHeight) + "\" viewBox=\"0 0 " +
-           std::to_string(kPictureWidth) + " " + std::to_string(kPictureHeight) + "\">\n" +
-           "<rect width=\"100%\" height=\"100%\" fill=\"" + Colour(Ink::kPaper) + "\"/>\n";
+    svg_ =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        std::to_string(kPictureWidth) + "\" height=\"" + std::to_string(kPictureHeight) +
+        "\" viewBox=\"0 0 " + std::to_string(kPictureWidth) + " " + std::to_string(kPictureHeight) +
+        "\">\n" + "<rect width=\"100%\" height=\"100%\" fill=\"" + Colour(Ink::kPaper) + "\"/>\n";
   }
 
   void Line(PicturePoint from, PicturePoint to, Ink ink, int width, Stroke stroke) override {
@@ -74,7 +88,8 @@ class SvgCanvas final : public Canvas {
             "\" width=\"3\" height=\"3\" fill=\"" + Colour(ink) + "\"/>\n";
   }
 
-  void Text(PicturePoint at, std::string_view text, Ink ink, TextSize size, Anchor anchor) override {
+  void Text(PicturePoint at, std::string_view text, Ink ink, TextSize size,
+            Anchor anchor) override {
     // Monospace at 0.6 em a character keeps the raster's 8 pixels.
     const double fontSize = size == TextSize::kSmall ? 12 : 13.3;
     static constexpr const char* kAnchors[] = {"start", "middle", "end"};

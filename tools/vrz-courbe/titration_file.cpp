@@ -17,7 +17,8 @@ constexpr std::string_view kRegressiHeader[] = {
     "EVARISTE REGRESSI 2.0",
     "Ph-m\x8Atre Tacussel PHM 210",
     "V pH",
-    "volume de r\x82" "actif ajout\x82",
+    "volume de r\x82"
+    "actif ajout\x82",
     "pH mesur\x82",
 };
 constexpr size_t kRegressiHeaderLines = std::size(kRegressiHeader) + 1;  // then the comment
@@ -29,7 +30,9 @@ TitrationFileParse Failure(std::string error) {
   return parse;
 }
 
-std::string LineText(size_t lineNumber) { return "ligne " + std::to_string(lineNumber); }
+std::string LineText(size_t lineNumber) {
+  return "ligne " + std::to_string(lineNumber);
+}
 
 // A piece of the file quoted in a message: UTF-8, cut to a readable length.
 std::string Quote(std::string_view text) {
@@ -57,7 +60,8 @@ bool SplitLines(std::string_view bytes, std::vector<std::string_view>& lines, st
       ++end;
     }
     if (end - start > kLineLimit) {
-      error = LineText(lineNumber) + " : plus de 255 caract\u00e8res, ce n'est pas une ligne "
+      error = LineText(lineNumber) +
+              " : plus de 255 caract\u00e8res, ce n'est pas une ligne "
               "\u00e9crite par vrz";
       return false;
     }
@@ -101,8 +105,8 @@ bool ReadNumber(std::string_view text, size_t lineNumber, double& value, std::st
 
 // One value line: two numbers apart by spaces (REGRESSI) or by one TAB
 // (spreadsheet).
-bool ReadPoint(std::string_view line, size_t lineNumber, TitrationFileKind kind,
-               Measurement& point, std::string& error) {
+bool ReadPoint(std::string_view line, size_t lineNumber, TitrationFileKind kind, Measurement& point,
+               std::string& error) {
   std::string_view volumeText;
   std::string_view phText;
   bool twoFields = false;
@@ -120,8 +124,8 @@ bool ReadPoint(std::string_view line, size_t lineNumber, TitrationFileKind kind,
       volumeText = line.substr(0, volumeEnd);
       phText = line.substr(volumeEnd + 1);
       const size_t phStart = phText.find_first_not_of(' ');
-      twoFields = phStart != std::string_view::npos &&
-                  phText.find(' ', phStart) == std::string_view::npos;
+      twoFields =
+          phStart != std::string_view::npos && phText.find(' ', phStart) == std::string_view::npos;
     }
   }
   if (!twoFields) {
@@ -133,7 +137,8 @@ bool ReadPoint(std::string_view line, size_t lineNumber, TitrationFileKind kind,
       !ReadNumber(phText, lineNumber, point.ph, error)) {
     return false;
   }
-  for (const auto& [value, text] : {std::pair{point.volume, volumeText}, std::pair{point.ph, phText}}) {
+  for (const auto& [value, text] :
+       {std::pair{point.volume, volumeText}, std::pair{point.ph, phText}}) {
     if (!(std::fabs(value) <= kValueLimit)) {
       error = LineText(lineNumber) + " : " + Quote(text) +
               " est hors limites (plus d'un million en valeur absolue)";
@@ -176,8 +181,9 @@ TitrationFileParse ParseTitrationFile(std::string_view bytes) {
       }
     }
     if (lines.size() < kRegressiHeaderLines) {
-      return Failure("fichier coup\u00e9 dans son en-t\u00eate REGRESSI (pas de ligne de "
-                     "commentaire)");
+      return Failure(
+          "fichier coup\u00e9 dans son en-t\u00eate REGRESSI (pas de ligne de "
+          "commentaire)");
     }
     parse.file.comment = std::string(lines[kRegressiHeaderLines - 1]);
     firstValueLine = kRegressiHeaderLines;
@@ -186,12 +192,14 @@ TitrationFileParse ParseTitrationFile(std::string_view bytes) {
     parse.file.comment = std::string(lines[0]);
     firstValueLine = 2;
   } else {
-    return Failure("ce n'est pas un titrage enregistr\u00e9 par vrz (ni fichier REGRESSI .RRR, "
-                   "ni fichier tableur .XLS)");
+    return Failure(
+        "ce n'est pas un titrage enregistr\u00e9 par vrz (ni fichier REGRESSI .RRR, "
+        "ni fichier tableur .XLS)");
   }
   for (size_t i = firstValueLine; i < lines.size(); ++i) {
     Measurement point;
-    if (!ReadPoint(lines[i], i + 1, parse.file.kind, point, error)) return Failure(std::move(error));
+    if (!ReadPoint(lines[i], i + 1, parse.file.kind, point, error))
+      return Failure(std::move(error));
     parse.file.points.push_back(point);
   }
   if (parse.file.points.empty()) return Failure("le fichier ne contient aucune mesure");

@@ -14,7 +14,7 @@ enum class TitrationFileKind { kRegressi, kSpreadsheet };
 
 struct TitrationFile {
   TitrationFileKind kind = TitrationFileKind::kRegressi;
-  std::string comment;  // CP437, as typed in the save dialogue
+  std::string comment;              // CP437, as typed in the save dialogue
   std::vector<Measurement> points;  // in file order, at least one
 };
 
