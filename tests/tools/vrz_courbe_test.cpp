@@ -103,21 +103,21 @@ class SavedFileTest : public testing::DriveDirectory {
 
 TEST_F(SavedFileTest, BothLayoutsReadBackAsSaved) {
   const Points points = {{0, 2.87}, {0.5, 3.5}, {12.5, 7.02}, {30, 12.25}, {31, -3.25}};
-  const std::string comment = "Acide \x82thano\x8Bque \"dilu\x82\"";
-  for (const bool regressi : {true, false}) {
-    SCOPED_TRACE(regressi ? "REGRESSI" : "tableur");
-    const TitrationFileParse parse =
-        ParseTitrationFile(Save(regressi ? "A.RRR" : "A.XLS", regressi, comment, points));
-    ASSERT_TRUE(parse.ok) << parse.error;
-    EXPECT_EQ(parse.file.kind,
-              regressi ? TitrationFileKind::kRegressi : TitrationFileKind::kSpreadsheet);
-    EXPECT_EQ(parse.file.comment, comment);
-    ASSERT_EQ(parse.file.points.size(), points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-      EXPECT_NEAR(parse.file.points[i].volume, points[i].volume, 1e-12);
-      EXPECT_NEAR(parse.file.points[i].ph, points[i].ph, 1e-12);
+  for (const std::string comment : {"Acide \x82thano\x8Bque \"dilu\x82\"", "EVARISTE REGRESSI 2.0"})
+    for (const bool regressi : {true, false}) {
+      SCOPED_TRACE(std::string(regressi ? "REGRESSI " : "tableur ") + comment);
+      const TitrationFileParse parse =
+          ParseTitrationFile(Save(regressi ? "A.RRR" : "A.XLS", regressi, comment, points));
+      ASSERT_TRUE(parse.ok) << parse.error;
+      EXPECT_EQ(parse.file.kind,
+                regressi ? TitrationFileKind::kRegressi : TitrationFileKind::kSpreadsheet);
+      EXPECT_EQ(parse.file.comment, comment);
+      ASSERT_EQ(parse.file.points.size(), points.size());
+      for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(parse.file.points[i].volume, points[i].volume, 1e-12);
+        EXPECT_NEAR(parse.file.points[i].ph, points[i].ph, 1e-12);
+      }
     }
-  }
 }
 
 TEST_F(SavedFileTest, ASavedTitrationWithNoPointIsRefused) {
@@ -198,7 +198,6 @@ TEST(ParseTitrationFile, RefusesWhatVrzDoesNotWriteWithTheReason) {
     const TitrationFileParse parse = ParseTitrationFile(c.bytes);
     EXPECT_FALSE(parse.ok);
     EXPECT_EQ(parse.error, c.message);
-    EXPECT_TRUE(parse.file.points.empty() || !parse.ok);
   }
 }
 
@@ -686,7 +685,8 @@ TEST_F(CourbeCommandTest, AnOutputThatCannotBeWrittenLeavesNoneOfThem) {
   CommandRun run = RunCourbe({"A.RRR"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "vrz-courbe : A.svg : c'est un dossier, pas un fichier.\n"
+            "vrz-courbe : A.svg : c'est un dossier, pas un fichier (l'option --dossier \u00e9crit "
+            "ailleurs).\n"
             "Rien n'a \u00e9t\u00e9 \u00e9crit.\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.RRR", "A.svg"}));
   std::filesystem::remove(PathOf("A.svg"));
@@ -694,7 +694,8 @@ TEST_F(CourbeCommandTest, AnOutputThatCannotBeWrittenLeavesNoneOfThem) {
   run = RunCourbe({"A.RRR", "--png", "absent/A.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "vrz-courbe : absent/A.png : fichier ou dossier introuvable.\n"
+            "vrz-courbe : absent/A.png : fichier ou dossier introuvable (l'option --dossier "
+            "\u00e9crit ailleurs).\n"
             "Rien n'a \u00e9t\u00e9 \u00e9crit.\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.RRR"}));
 }

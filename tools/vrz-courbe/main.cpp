@@ -55,7 +55,9 @@ int Run(const std::vector<std::string>& arguments) {
     return Refuse(line.pngPath + " : l'image PNG n'a pas pu \u00eatre cod\u00e9e");
   }
   std::string error;
-  if (!WriteAllOrNothing(outputs, error)) return Refuse(error);
+  if (!WriteAllOrNothing(outputs, error)) {
+    return Refuse(error + " (l'option --dossier \u00e9crit ailleurs)");
+  }
 
   if (!line.quiet) {
     const size_t count = file.points.size();

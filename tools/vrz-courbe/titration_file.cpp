@@ -168,7 +168,9 @@ TitrationFileParse ParseTitrationFile(std::string_view bytes) {
 
   TitrationFileParse parse;
   size_t firstValueLine = 0;
-  if (lines[0] == kRegressiHeader[0]) {
+  // A spreadsheet file's first line is the comment, which may be any text.
+  const bool spreadsheet = lines.size() >= 2 && lines[1] == kSpreadsheetColumns;
+  if (lines[0] == kRegressiHeader[0] && !spreadsheet) {
     parse.file.kind = TitrationFileKind::kRegressi;
     for (size_t i = 1; i < std::size(kRegressiHeader); ++i) {
       if (i >= lines.size()) {
@@ -187,7 +189,7 @@ TitrationFileParse ParseTitrationFile(std::string_view bytes) {
     }
     parse.file.comment = std::string(lines[kRegressiHeaderLines - 1]);
     firstValueLine = kRegressiHeaderLines;
-  } else if (lines.size() >= 2 && lines[1] == kSpreadsheetColumns) {
+  } else if (spreadsheet) {
     parse.file.kind = TitrationFileKind::kSpreadsheet;
     parse.file.comment = std::string(lines[0]);
     firstValueLine = 2;
