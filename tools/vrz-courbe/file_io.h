@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vrz::courbe {
+
+// Why a system call failed, in French.
+std::string SystemErrorText(int error);
+
+// The bytes of a regular file of at most kTitrationFileLimit bytes; a
+// directory, a device or a pipe is refused without waiting on it.
+struct FileRead {
+  bool ok = false;
+  std::string bytes;
+  std::string error;  // French, UTF-8
+};
+FileRead ReadTitrationBytes(const std::string& path);
+
+struct OutputFile {
+  std::string path;
+  std::string bytes;
+};
+
+// Writes every file or none: each goes under a temporary name beside its
+// place, reaches the disk, and only when all are there are they renamed to
+// their names. On failure the temporary files are removed and `error`
+// names the file and the reason.
+bool WriteAllOrNothing(const std::vector<OutputFile>& files, std::string& error);
+
+}  // namespace vrz::courbe
