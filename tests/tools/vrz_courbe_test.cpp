@@ -90,14 +90,13 @@ class SavedFileTest : public testing::DriveDirectory {
     OutputTextFile file(files_);
     file.Create("T:" + name);
     if (regressi) {
-      WriteRegressiFile(vm_.machine, file, comment, table, static_cast<int16_t>(points.size()));
+      WriteRegressiFile(file, comment, table, static_cast<int16_t>(points.size()));
     } else {
-      WriteSpreadsheetFile(vm_.machine, file, comment, table, static_cast<int16_t>(points.size()));
+      WriteSpreadsheetFile(file, comment, table, static_cast<int16_t>(points.size()));
     }
     return Contents(name);
   }
 
-  testing::HeadlessMachine vm_;
   PosixFileSystem files_;
 };
 
