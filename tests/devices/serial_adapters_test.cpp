@@ -248,7 +248,7 @@ TEST(UsbSerialAdapters, OnThisMachineEveryAdapterFoundIsADevice) {
   }
 }
 
-TEST(ChooseSerialPorts, SettingsThenAdaptersThenTheBuiltInPorts) {
+TEST(ChooseSerialPort, SettingsThenAdaptersThenTheBuiltInPorts) {
   struct Case {
     const char* name;
     const char* com1Setting;
@@ -257,15 +257,17 @@ TEST(ChooseSerialPorts, SettingsThenAdaptersThenTheBuiltInPorts) {
     std::string com1;
     std::string com2;
   };
+  // "A", "B": the adapters' by-id links; "ttyS0", "ttyS1": the built-in
+  // ports of the tree.
   const Case cases[] = {
-      {"no setting, no adapter", nullptr, nullptr, 0, "/dev/ttyS0", "/dev/ttyS1"},
-      {"empty settings count as unset", "", "", 0, "/dev/ttyS0", "/dev/ttyS1"},
-      {"one adapter is COM1", nullptr, nullptr, 1, "A", "/dev/ttyS1"},
+      {"no setting, no adapter", nullptr, nullptr, 0, "ttyS0", "ttyS1"},
+      {"empty settings count as unset", "", "", 0, "ttyS0", "ttyS1"},
+      {"one adapter is COM1", nullptr, nullptr, 1, "A", "ttyS1"},
       {"two adapters", nullptr, nullptr, 2, "A", "B"},
       {"a third adapter is not used", nullptr, nullptr, 3, "A", "B"},
       {"both settings win over adapters", "/dev/ttyS3", "sim", 2, "/dev/ttyS3", "sim"},
       {"COM1 set: COM2 is still the second adapter", "sim", nullptr, 2, "sim", "B"},
-      {"COM1 set, one adapter: COM2 built in", "sim", "", 1, "sim", "/dev/ttyS1"},
+      {"COM1 set, one adapter: COM2 built in", "sim", "", 1, "sim", "ttyS1"},
       {"COM2 set: COM1 is the first adapter", "", "/dev/ttyUSB7", 1, "A", "/dev/ttyUSB7"},
   };
   for (const Case& c : cases) {
@@ -276,13 +278,14 @@ TEST(ChooseSerialPorts, SettingsThenAdaptersThenTheBuiltInPorts) {
       tree.Add(std::string("dev/serial/by-id/usb-") + char('A' + n), "->../../" + device);
     }
     const auto named = [&](const std::string& expected) {
-      if (expected.size() != 1) return expected;  // a setting or a built-in port
-      return (tree.root() / "dev/serial/by-id" / ("usb-" + expected)).string();
+      if (expected.size() == 1) return (tree.root() / "dev/serial/by-id" / ("usb-" + expected)).string();
+      if (expected.rfind("ttyS", 0) == 0) return (tree.root() / "dev" / expected).string();
+      return expected;  // a setting
     };
-    const SerialPortChoice choice = ChooseSerialPorts(c.com1Setting, c.com2Setting, tree.root());
-    EXPECT_EQ(choice.com1, named(c.com1)) << c.name;
-    EXPECT_EQ(choice.com2, named(c.com2)) << c.name;
+    EXPECT_EQ(ChooseSerialPort(1, c.com1Setting, tree.root()), named(c.com1)) << c.name;
+    EXPECT_EQ(ChooseSerialPort(2, c.com2Setting, tree.root()), named(c.com2)) << c.name;
   }
+  EXPECT_EQ(ChooseSerialPort(1, nullptr, "/nowhere"), "/nowhere/dev/ttyS0");
 }
 
 }  // namespace

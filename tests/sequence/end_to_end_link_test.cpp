@@ -137,11 +137,13 @@ TEST_F(EndToEndLinkTest, SilentMeterFailsTheIdentificationAfterThreeSeconds) {
   EXPECT_GE(waited, std::chrono::milliseconds(2900));
   EXPECT_LT(waited, std::chrono::milliseconds(8000));
   ExpectLines(program->Screen(), {
-      {14, 1, 0x0E, "Probl\x8Ame de liaison pH-m\x8Atre/ordinateur"},
-      {15, 1, 0x0E, "     Consulter le fichier LISEZMOI"},
+      {14, 1, 0x07, "Aucune r\x82ponse de " + meter->path() + " en 3 s"},
+      {15, 1, 0x0E, "Probl\x8Ame de liaison pH-m\x8Atre/ordinateur"},
+      {16, 1, 0x0E, "     Consulter le fichier LISEZMOI"},
   });
   EXPECT_EQ(program->Screen().TrimmedRow(13),
             "     Le port COM1 est initialis\x82 \x85 9600 bauds ...");  // empty reply
+  EXPECT_EQ(program->Screen().TrimmedRow(14).size(), 21 + meter->path().size() + 7);
   EXPECT_EQ(meter->Count(kIdentify), 1);
   ExpectTerminalRestored(*program);
 }
