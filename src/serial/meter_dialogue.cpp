@@ -79,7 +79,7 @@ std::string IdentificationFailureText(PortDescriptions* descriptions, std::strin
   if (base == 0 || descriptions == nullptr) return {};
   std::string name = descriptions->DeviceName(base);
   if (name.empty()) return {};
-  // "de /dev/ttyUSB0", "du pH-mtre simul".
+  // "de /dev/ttyUSB0", but "du" for a name that begins with the article "le ".
   constexpr std::string_view kArticle = "le ";
   std::string from = "de ";
   if (name.substr(0, kArticle.size()) == kArticle) {
@@ -115,8 +115,8 @@ std::string IdentificationFailureText(PortDescriptions* descriptions, std::strin
       nameRoom = room - half;
     }
   }
-  return before + FitPath(name, nameRoom) + " : \"" + CutEnd(shown, room - std::min(room, nameRoom)) +
-         after;
+  const size_t replyRoom = room - std::min(room, nameRoom);
+  return before + FitPath(name, nameRoom) + " : \"" + CutEnd(shown, replyRoom) + after;
 }
 
 std::string PortProblem(PortDescriptions* descriptions, std::string_view portName) {

@@ -233,7 +233,9 @@ TEST(ChooseSerialPort, SettingsThenAdaptersThenTheBuiltInPorts) {
       tree.Add(std::string("dev/serial/by-id/usb-") + char('A' + n), "->../../" + device);
     }
     const auto named = [&](const std::string& expected) {
-      if (expected.size() == 1) return (tree.root() / "dev/serial/by-id" / ("usb-" + expected)).string();
+      if (expected.size() == 1) {
+        return (tree.root() / "dev/serial/by-id" / ("usb-" + expected)).string();
+      }
       if (expected.rfind("ttyS", 0) == 0) return (tree.root() / "dev" / expected).string();
       return expected;  // a setting
     };
