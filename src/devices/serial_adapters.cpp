@@ -76,16 +76,12 @@ std::vector<std::string> UsbSerialAdapters(const fs::path& deviceRoot) {
   return NumberedAdapters(deviceRoot / "dev");
 }
 
-SerialPortChoice ChooseSerialPorts(const char* com1Setting, const char* com2Setting,
-                                   const fs::path& deviceRoot) {
-  const auto isSet = [](const char* setting) { return setting != nullptr && *setting != '\0'; };
-  std::vector<std::string> adapters;
-  if (!isSet(com1Setting) || !isSet(com2Setting)) adapters = UsbSerialAdapters(deviceRoot);
-  const auto pick = [&](const char* setting, size_t adapter, const char* builtIn) {
-    if (isSet(setting)) return std::string(setting);
-    return adapter < adapters.size() ? adapters[adapter] : std::string(builtIn);
-  };
-  return {pick(com1Setting, 0, "/dev/ttyS0"), pick(com2Setting, 1, "/dev/ttyS1")};
+std::string ChooseSerialPort(int number, const char* setting, const fs::path& deviceRoot) {
+  if (setting != nullptr && *setting != '\0') return setting;
+  const std::vector<std::string> adapters = UsbSerialAdapters(deviceRoot);
+  const size_t index = static_cast<size_t>(number - 1);
+  if (index < adapters.size()) return adapters[index];
+  return (deviceRoot / "dev" / ("ttyS" + std::to_string(number - 1))).string();
 }
 
 }  // namespace vrz

@@ -20,17 +20,12 @@ namespace vrz {
 // DTR line move.
 std::vector<std::string> UsbSerialAdapters(const std::filesystem::path& deviceRoot = "/");
 
-// The devices behind the PC's two serial ports.
-struct SerialPortChoice {
-  std::string com1;
-  std::string com2;
-};
-
-// COM1 is `com1Setting` (the value of VRZ_COM1) when it is set and not
-// empty, else the first adapter, else /dev/ttyS0; COM2 is `com2Setting`,
-// else the second adapter, else /dev/ttyS1. A null setting is an unset
-// variable. A setting is taken as it is (a device path or "sim").
-SerialPortChoice ChooseSerialPorts(const char* com1Setting, const char* com2Setting,
-                                   const std::filesystem::path& deviceRoot = "/");
+// The device behind COM`number` (1 or 2): `setting` (the value of
+// VRZ_COM1 or VRZ_COM2) when it is set and not empty, taken as it is (a
+// device path or "sim"); else the `number`th adapter found now; else the
+// built-in port <deviceRoot>/dev/ttyS0 or ttyS1. A null setting is an unset
+// variable.
+std::string ChooseSerialPort(int number, const char* setting,
+                             const std::filesystem::path& deviceRoot = "/");
 
 }  // namespace vrz

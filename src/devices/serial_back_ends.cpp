@@ -1,8 +1,8 @@
 #include "devices/serial_back_ends.h"
 
-#include <cstdlib>
 #include <map>
 
+#include "devices/serial_adapters.h"
 #include "devices/serial_device.h"
 #include "devices/serial_system.h"
 #include "devices/simulated_meter.h"
@@ -20,7 +20,8 @@ class MachineSerialPorts : public PcSerialPorts {
   LinkNotice notice;
 };
 
-// Why a device cannot be opened, asked of the devices behind the ports.
+// Which device stands behind each port and why it cannot be opened, asked
+// of the devices; a port missing from `devices` has the simulated meter.
 class DevicePortDescriptions : public PortDescriptions {
  public:
   std::map<uint16_t, SerialDevice*> devices;
@@ -28,14 +29,27 @@ class DevicePortDescriptions : public PortDescriptions {
     const auto found = devices.find(base);
     return found != devices.end() ? found->second->OpenProblem() : std::string();
   }
+  std::string DeviceName(uint16_t base) override {
+    const auto found = devices.find(base);
+    return found != devices.end() ? found->second->path() : std::string(kSimulatedMeterName);
+  }
 };
 
-std::unique_ptr<SerialLink> MakeLink(Machine& machine, LinkNotice& notice,
-                                     const std::string& setting, SerialDevice*& device) {
+std::unique_ptr<SerialLink> MakeLink(Machine& machine, LinkNotice& notice, int number,
+                                     const std::string& setting,
+                                     const std::filesystem::path& deviceRoot,
+                                     SerialDevice*& device) {
   device = nullptr;
   if (setting != "sim") {
     static PosixSerialSystem system;
-    auto link = std::make_unique<SerialDevice>(setting, system, *machine.frontEnd, &notice);
+    std::unique_ptr<SerialDevice> link;
+    if (setting.empty()) {
+      link = std::make_unique<SerialDevice>(
+          [number, deviceRoot] { return ChooseSerialPort(number, nullptr, deviceRoot); }, system,
+          *machine.frontEnd, &notice);
+    } else {
+      link = std::make_unique<SerialDevice>(setting, system, *machine.frontEnd, &notice);
+    }
     device = link.get();
     return link;
   }
@@ -52,19 +66,20 @@ std::unique_ptr<SerialLink> MakeLink(Machine& machine, LinkNotice& notice,
 
 }  // namespace
 
-std::string SerialPortSetting(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-void AttachSerialPorts(Machine& machine, const std::string& com1, const std::string& com2) {
+void AttachSerialPorts(Machine& machine, const std::string& com1, const std::string& com2,
+                       const std::filesystem::path& deviceRoot) {
   auto ports = std::make_unique<MachineSerialPorts>(machine);
   auto descriptions = std::make_unique<DevicePortDescriptions>();
-  for (const auto& [base, setting] : {std::pair{uart::kCom1Base, &com1},
-                                      std::pair{uart::kCom2Base, &com2}}) {
+  struct Port {
+    uint16_t base;
+    int number;
+    const std::string& setting;
+  };
+  for (const Port& port : {Port{uart::kCom1Base, 1, com1}, Port{uart::kCom2Base, 2, com2}}) {
     SerialDevice* device = nullptr;
-    ports->Attach(base, MakeLink(machine, ports->notice, *setting, device));
-    if (device != nullptr) descriptions->devices[base] = device;
+    ports->Attach(port.base,
+                  MakeLink(machine, ports->notice, port.number, port.setting, deviceRoot, device));
+    if (device != nullptr) descriptions->devices[port.base] = device;
   }
   machine.uart = std::move(ports);
   machine.portDescriptions = std::move(descriptions);

@@ -1,20 +1,25 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "pc/machine.h"
 
 namespace vrz {
 
+// The name the user is told for the simulated meter behind a port.
+inline constexpr std::string_view kSimulatedMeterName = "le pH-m\x8Atre simul\x82";
+
 // Gives the machine its serial ports: COM1 and COM2 stand for the device
 // paths given (a serial device, a USB adapter, a pseudo-terminal), or for
-// the simulated meter when the path is "sim". Sets machine.uart and the
-// descriptions of the devices (machine.portDescriptions); the lost-line
-// notice lies over the machine's screen.
-void AttachSerialPorts(Machine& machine, const std::string& com1, const std::string& com2);
-
-// The device path or "sim" for a port from the environment variable `name`,
-// `fallback` when it is unset or empty.
-std::string SerialPortSetting(const char* name, const char* fallback);
+// the simulated meter when the path is "sim". An empty path is chosen when
+// the port is first opened: the first USB-serial adapter under `deviceRoot`
+// for COM1, the second for COM2, else the built-in port (ChooseSerialPort).
+// Sets machine.uart and the descriptions of the devices
+// (machine.portDescriptions); the lost-line notice lies over the machine's
+// screen.
+void AttachSerialPorts(Machine& machine, const std::string& com1, const std::string& com2,
+                       const std::filesystem::path& deviceRoot = "/");
 
 }  // namespace vrz

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "pc/front_end.h"
 #include "pc/link_notice.h"
@@ -66,27 +67,20 @@ std::string SystemErrorReason(int error) {
   }
 }
 
-// `path` cut from its front ("...") to at most `room` characters.
-std::string FitPath(const std::string& path, size_t room) {
-  constexpr std::string_view kEllipsis = "...";
-  if (path.size() <= room) return path;
-  if (room <= kEllipsis.size()) return std::string(kEllipsis.substr(0, room));
-  return std::string(kEllipsis) + path.substr(path.size() - (room - kEllipsis.size()));
-}
-
-// `before` + path + `after`, the path shortened to fit one row.
-std::string OnOneRow(std::string_view before, const std::string& path, std::string_view after) {
-  const size_t columns = TextScreen::kColumns;
-  const size_t fixed = before.size() + after.size();
-  const size_t room = fixed < columns ? columns - fixed : 0;
-  return std::string(before) + FitPath(path, room) + std::string(after);
-}
-
 }  // namespace
 
 SerialDevice::SerialDevice(std::string path, SerialSystem& system, FrontEnd& clock,
                            LinkNotice* notice)
     : path_(std::move(path)), system_(system), clock_(clock), notice_(notice) {}
+
+SerialDevice::SerialDevice(PathChoice choosePath, SerialSystem& system, FrontEnd& clock,
+                           LinkNotice* notice)
+    : choosePath_(std::move(choosePath)), system_(system), clock_(clock), notice_(notice) {}
+
+const std::string& SerialDevice::path() {
+  if (choosePath_) path_ = std::exchange(choosePath_, nullptr)();
+  return path_;
+}
 
 SerialDevice::~SerialDevice() {
   if (fd_ < 0) return;
@@ -169,7 +163,7 @@ void SerialDevice::TranslateSettings(termios& settings, const LineSettings& line
 }
 
 int SerialDevice::OpenDevice(int& fd) {
-  fd = system_.Open(path_);
+  fd = system_.Open(path());
   if (fd < 0) return errno;
   int error = 0;
   termios settings{};

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "devices/serial_system.h"
@@ -27,9 +28,17 @@ class LinkNotice;
 // and each return counts as a line change, and the user is told once per
 // change of what the notice says. Resending what the loss cut is the
 // dialogue's business, not the device's.
+//
+// The path may be chosen only when the device is first opened (the adapter
+// plugged in at that moment); once chosen it is kept for the run, so a
+// reconnection reopens the same adapter.
 class SerialDevice : public SerialLink {
  public:
+  using PathChoice = std::function<std::string()>;
+
   SerialDevice(std::string path, SerialSystem& system, FrontEnd& clock,
+               LinkNotice* notice = nullptr);
+  SerialDevice(PathChoice choosePath, SerialSystem& system, FrontEnd& clock,
                LinkNotice* notice = nullptr);
   ~SerialDevice() override;
   SerialDevice(const SerialDevice&) = delete;
@@ -48,7 +57,8 @@ class SerialDevice : public SerialLink {
 
   // The French line for a device that could not be opened; empty when it was.
   std::string OpenProblem();
-  const std::string& path() const { return path_; }
+  // The device's path, chosen now if it was not yet.
+  const std::string& path();
   bool Connected() const { return state_ == Status::kOpen; }
   int retryMs = 500;
 
@@ -77,6 +87,7 @@ class SerialDevice : public SerialLink {
   void Notify(int error);
 
   std::string path_;
+  PathChoice choosePath_;  // empty once the path is chosen
   SerialSystem& system_;
   FrontEnd& clock_;
   LinkNotice* notice_;

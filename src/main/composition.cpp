@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "devices/posix_file_system.h"
@@ -41,10 +42,21 @@ Machine::FrontEndFactory SelectFrontEnd() {
   };
 }
 
+namespace {
+// A variable's value, empty when it is unset.
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+}  // namespace
+
 void AttachBackEnds(Machine& machine) {
   machine.files = std::make_unique<PosixFileSystem>();
-  AttachSerialPorts(machine, SerialPortSetting("VRZ_COM1", "/dev/ttyS0"),
-                    SerialPortSetting("VRZ_COM2", "/dev/ttyS1"));
+  // VRZ_DEVICE_ROOT is for the tests: a device tree of their own, with fake
+  // adapters.
+  const std::string deviceRoot = Setting("VRZ_DEVICE_ROOT");
+  AttachSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"),
+                    deviceRoot.empty() ? "/" : deviceRoot);
 }
 
 }  // namespace vrz

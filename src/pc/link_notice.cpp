@@ -11,6 +11,20 @@ constexpr uint8_t kNoticeColour = 15;     // white
 constexpr uint8_t kNoticeBackground = 4;  // on red
 }  // namespace
 
+std::string FitPath(std::string_view path, size_t room) {
+  constexpr std::string_view kEllipsis = "...";
+  if (path.size() <= room) return std::string(path);
+  if (room <= kEllipsis.size()) return std::string(kEllipsis.substr(0, room));
+  return std::string(kEllipsis) + std::string(path.substr(path.size() - (room - kEllipsis.size())));
+}
+
+std::string OnOneRow(std::string_view before, std::string_view path, std::string_view after,
+                     size_t columns) {
+  const size_t fixed = before.size() + after.size();
+  const size_t room = fixed < columns ? columns - fixed : 0;
+  return std::string(before) + FitPath(path, room) + std::string(after);
+}
+
 LinkNotice::LinkNotice(Video& video, FrontEnd& frontEnd) : video_(video), frontEnd_(frontEnd) {}
 
 void LinkNotice::Restore() {

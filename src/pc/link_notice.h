@@ -11,6 +11,14 @@ namespace vrz {
 
 class FrontEnd;
 
+// `path` cut from its front ("...") to at most `room` characters: the end of
+// a device path is what tells one adapter from another.
+std::string FitPath(std::string_view path, size_t room);
+// `before` + `path` + `after`, the path cut as FitPath does so that the whole
+// holds in `columns` characters.
+std::string OnOneRow(std::string_view before, std::string_view path, std::string_view after,
+                     size_t columns = TextScreen::kColumns);
+
 // A one-line notice about the serial link (the adapter unplugged, the link
 // back) laid over whichever screen is shown: row 24 of the text screen, or a
 // band of the graph screen that the acquisition leaves empty. What it covers

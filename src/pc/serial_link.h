@@ -67,12 +67,16 @@ class SerialLink {
 };
 
 // What the user is told about the serial ports, apart from their registers:
-// why the device behind a port cannot be opened.
+// which device stands behind a port, and why it cannot be opened.
 class PortDescriptions {
  public:
   virtual ~PortDescriptions() = default;
   // One French line naming the device and the reason; empty when it works.
   virtual std::string OpenProblem(uint16_t base) = 0;
+  // The device behind the port as the user knows it: its path, or a French
+  // name such as "le pH-m\x8Atre simul\x82"; empty when there is nothing
+  // to tell.
+  virtual std::string DeviceName(uint16_t base) = 0;
 };
 
 }  // namespace vrz

@@ -63,10 +63,19 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
     console.SetTextColour(14);
     EndWithLinkFailure(console);
   }
-  Exchange(serial, portName, kIdentifyCommand, kIdentifyTimeoutMs);
+  const bool replied = Exchange(serial, portName, kIdentifyCommand, kIdentifyTimeoutMs);
   console.Write(MeterReply);
   console.WriteLineEnd();
   const bool identified = MeterReply.find(kMeterIdentity) != std::string::npos;
+  if (!identified) {
+    // Which device was asked, and what it said: a cable fault is told from
+    // the wrong adapter.
+    const std::string asked = IdentificationFailureText(ports, portName, replied, MeterReply);
+    if (!asked.empty()) {
+      console.Write(asked);
+      console.WriteLineEnd();
+    }
+  }
   console.SetTextColour(14);
   if (!identified) EndWithLinkFailure(console);
   console.Write("Liaison pH-m\x8Atre/ordinateur valide");

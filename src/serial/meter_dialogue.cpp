@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "pc/link_notice.h"
+#include "pc/video.h"
 #include "serial/port_driver.h"
 
 namespace vrz {
@@ -38,6 +40,14 @@ bool ReceiveReply(UartBus& bus, std::string_view portName, std::string_view comm
   }
 }
 
+// `text` cut from its end ("...") to at most `room` characters.
+std::string CutEnd(std::string_view text, size_t room) {
+  constexpr std::string_view kEllipsis = "...";
+  if (text.size() <= room) return std::string(text);
+  if (room <= kEllipsis.size()) return std::string(kEllipsis.substr(0, room));
+  return std::string(text.substr(0, room - kEllipsis.size())) + std::string(kEllipsis);
+}
+
 }  // namespace
 
 std::string MeterReply;
@@ -61,6 +71,52 @@ bool Exchange(UartBus& bus, std::string_view portName, std::string_view command,
 std::string ReadingText(std::string_view reply) {
   if (reply.size() <= 7) return {};
   return std::string(reply.substr(4, reply.size() - 7));
+}
+
+std::string IdentificationFailureText(PortDescriptions* descriptions, std::string_view portName,
+                                      bool replied, std::string_view reply) {
+  const uint16_t base = PortBase(portName);
+  if (base == 0 || descriptions == nullptr) return {};
+  std::string name = descriptions->DeviceName(base);
+  if (name.empty()) return {};
+  // "de /dev/ttyUSB0", but "du" for a name that begins with the article "le ".
+  constexpr std::string_view kArticle = "le ";
+  std::string from = "de ";
+  if (name.substr(0, kArticle.size()) == kArticle) {
+    from = "du ";
+    name.erase(0, kArticle.size());
+  }
+  // The last column stays free: a line that filled it would push the line
+  // end after it one row further.
+  constexpr size_t kRoom = TextScreen::kColumns - 1;
+  if (!replied) {
+    const std::string seconds = std::to_string(kIdentifyTimeoutMs / 1000);
+    return OnOneRow("Aucune r\x82ponse " + from, name, " en " + seconds + " s", kRoom);
+  }
+  std::string shown(reply);
+  for (char& c : shown) {
+    if (static_cast<uint8_t>(c) < 0x20) c = '?';
+  }
+  const std::string before = "R\x82ponse " + from;
+  const std::string after =
+      "\" (le pH-m\x8Atre doit r\x82pondre " + std::string(kMeterIdentity) + ")";
+  const size_t fixed = before.size() + 4 + after.size();  // 4: the " : \"" between
+  const size_t room = fixed < kRoom ? kRoom - fixed : 0;
+  // Each gets what it needs when both fit; else the shorter keeps what it
+  // needs up to half the room and the other has the rest.
+  size_t nameRoom = name.size();
+  if (name.size() + shown.size() > room) {
+    const size_t half = room / 2;
+    if (name.size() <= half) {
+      nameRoom = name.size();
+    } else if (shown.size() <= half) {
+      nameRoom = room - shown.size();
+    } else {
+      nameRoom = room - half;
+    }
+  }
+  const size_t replyRoom = room - std::min(room, nameRoom);
+  return before + FitPath(name, nameRoom) + " : \"" + CutEnd(shown, replyRoom) + after;
 }
 
 std::string PortProblem(PortDescriptions* descriptions, std::string_view portName) {

@@ -55,4 +55,12 @@ std::string ReadingText(std::string_view reply);
 // when there is nothing to tell (`descriptions` null).
 std::string PortProblem(PortDescriptions* descriptions, std::string_view portName);
 
+// After a failed identification, one French line naming the device asked
+// and what came back: nothing within kIdentifyTimeoutMs (`replied` false),
+// or `reply` (control bytes shown as "?"). It fits the row with a column
+// to spare, the device cut from its front and a long reply from its end;
+// empty when there is no device to name.
+std::string IdentificationFailureText(PortDescriptions* descriptions, std::string_view portName,
+                                      bool replied, std::string_view reply);
+
 }  // namespace vrz

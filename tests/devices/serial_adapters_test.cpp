@@ -12,59 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/temp_directory.h"
-#include "support/pty_pair.h"
+#include "devices/fake_device_tree.h"
 
 namespace vrz {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PtyPair;
-using testing::TempDirectory;
-
-// One entry of a fake device tree, by its path under the root:
-// "pty" a link to a real pseudo-terminal, "file" a regular file, "dir" a
-// folder, "->target" a link to `target` (dangling or not, as written).
-struct TreeEntry {
-  const char* path;
-  const char* kind;
-};
-
-// A device tree under a temporary root, its adapters all links to one
-// pseudo-terminal (a character device like a real ttyUSB).
-class FakeDeviceTree {
- public:
-  explicit FakeDeviceTree(std::initializer_list<TreeEntry> entries) {
-    for (const TreeEntry& entry : entries) Add(entry.path, entry.kind);
-  }
-  void Add(const fs::path& relative, const std::string& kind) {
-    const fs::path path = root() / relative;
-    fs::create_directories(path.parent_path());
-    if (kind == "pty") {
-      fs::create_symlink(pty.path(), path);
-    } else if (kind == "file") {
-      std::ofstream(path) << "not a device\n";
-    } else if (kind == "dir") {
-      fs::create_directory(path);
-    } else {
-      ASSERT_EQ(kind.substr(0, 2), "->") << kind;
-      fs::create_symlink(kind.substr(2), path);
-    }
-  }
-  const fs::path& root() const { return directory.path(); }
-  // The adapters found, as paths under the root.
-  std::vector<std::string> Found() const { return Relative(UsbSerialAdapters(root())); }
-  std::vector<std::string> Relative(const std::vector<std::string>& paths) const {
-    std::vector<std::string> relative;
-    for (const std::string& path : paths) {
-      relative.push_back(fs::path(path).lexically_relative(root()));
-    }
-    return relative;
-  }
-
-  PtyPair pty;
-  TempDirectory directory{"vrz-adapters"};
-};
+using testing::FakeDeviceTree;
+using testing::TreeEntry;
 
 struct AdapterCase {
   const char* name;
@@ -248,7 +203,7 @@ TEST(UsbSerialAdapters, OnThisMachineEveryAdapterFoundIsADevice) {
   }
 }
 
-TEST(ChooseSerialPorts, SettingsThenAdaptersThenTheBuiltInPorts) {
+TEST(ChooseSerialPort, SettingsThenAdaptersThenTheBuiltInPorts) {
   struct Case {
     const char* name;
     const char* com1Setting;
@@ -257,15 +212,17 @@ TEST(ChooseSerialPorts, SettingsThenAdaptersThenTheBuiltInPorts) {
     std::string com1;
     std::string com2;
   };
+  // "A", "B": the adapters' by-id links; "ttyS0", "ttyS1": the built-in
+  // ports of the tree.
   const Case cases[] = {
-      {"no setting, no adapter", nullptr, nullptr, 0, "/dev/ttyS0", "/dev/ttyS1"},
-      {"empty settings count as unset", "", "", 0, "/dev/ttyS0", "/dev/ttyS1"},
-      {"one adapter is COM1", nullptr, nullptr, 1, "A", "/dev/ttyS1"},
+      {"no setting, no adapter", nullptr, nullptr, 0, "ttyS0", "ttyS1"},
+      {"empty settings count as unset", "", "", 0, "ttyS0", "ttyS1"},
+      {"one adapter is COM1", nullptr, nullptr, 1, "A", "ttyS1"},
       {"two adapters", nullptr, nullptr, 2, "A", "B"},
       {"a third adapter is not used", nullptr, nullptr, 3, "A", "B"},
       {"both settings win over adapters", "/dev/ttyS3", "sim", 2, "/dev/ttyS3", "sim"},
       {"COM1 set: COM2 is still the second adapter", "sim", nullptr, 2, "sim", "B"},
-      {"COM1 set, one adapter: COM2 built in", "sim", "", 1, "sim", "/dev/ttyS1"},
+      {"COM1 set, one adapter: COM2 built in", "sim", "", 1, "sim", "ttyS1"},
       {"COM2 set: COM1 is the first adapter", "", "/dev/ttyUSB7", 1, "A", "/dev/ttyUSB7"},
   };
   for (const Case& c : cases) {
@@ -276,13 +233,16 @@ TEST(ChooseSerialPorts, SettingsThenAdaptersThenTheBuiltInPorts) {
       tree.Add(std::string("dev/serial/by-id/usb-") + char('A' + n), "->../../" + device);
     }
     const auto named = [&](const std::string& expected) {
-      if (expected.size() != 1) return expected;  // a setting or a built-in port
-      return (tree.root() / "dev/serial/by-id" / ("usb-" + expected)).string();
+      if (expected.size() == 1) {
+        return (tree.root() / "dev/serial/by-id" / ("usb-" + expected)).string();
+      }
+      if (expected.rfind("ttyS", 0) == 0) return (tree.root() / "dev" / expected).string();
+      return expected;  // a setting
     };
-    const SerialPortChoice choice = ChooseSerialPorts(c.com1Setting, c.com2Setting, tree.root());
-    EXPECT_EQ(choice.com1, named(c.com1)) << c.name;
-    EXPECT_EQ(choice.com2, named(c.com2)) << c.name;
+    EXPECT_EQ(ChooseSerialPort(1, c.com1Setting, tree.root()), named(c.com1)) << c.name;
+    EXPECT_EQ(ChooseSerialPort(2, c.com2Setting, tree.root()), named(c.com2)) << c.name;
   }
+  EXPECT_EQ(ChooseSerialPort(1, nullptr, "/nowhere"), "/nowhere/dev/ttyS0");
 }
 
 }  // namespace

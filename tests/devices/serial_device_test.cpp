@@ -414,6 +414,35 @@ TEST_F(SerialDeviceTest, ReconnectsWhenTheDeviceComesBack) {
   }
 }
 
+// A path chosen when the device is first opened is asked for once: the
+// reconnection reopens that same device, even when the choice would now
+// give another (a second adapter plugged in meanwhile).
+TEST_F(SerialDeviceTest, APathChosenAtTheFirstOpenIsKeptForReconnections) {
+  testing::FakeSerialSystem& fake = NewFake();
+  machine = testing::MakeHeadlessMachine();
+  auto ports = std::make_unique<PcSerialPorts>(*machine->frontEnd, machine->console);
+  std::vector<std::string> choices = {"/dev/serial/by-id/usb-B", "/dev/serial/by-id/usb-A"};
+  int asked = 0;
+  auto link = std::make_unique<SerialDevice>(
+      [&] { return choices[static_cast<size_t>(asked++)]; }, fake, *machine->frontEnd);
+  device = link.get();
+  ports->Attach(uart::kCom1Base, std::move(link));
+  machine->uart = std::move(ports);
+  EXPECT_EQ(asked, 0) << "nothing chosen before the port is used";
+
+  InitPort(bus(), "COM1", 9600, 8, 1, 'n');
+  EXPECT_EQ(asked, 1);
+  fake.onWrite = [&](const std::string&) { fake.SendFromMeter("=RD 7.00 pH\r"); };
+  ASSERT_TRUE(Exchange(bus(), "COM1", kReadingCommand, 2000));
+  fake.HangUp();
+  ASSERT_TRUE(Exchange(bus(), "COM1", kReadingCommand, 2000));
+  EXPECT_EQ(MeterReply, "=RD 7.00 pH");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(device->path(), "/dev/serial/by-id/usb-B");
+  EXPECT_EQ(fake.openedPaths,
+            (std::vector<std::string>{"/dev/serial/by-id/usb-B", "/dev/serial/by-id/usb-B"}));
+}
+
 TEST_F(SerialDeviceTest, LostLineNoticeAppearsOncePerChange) {
   testing::FakeSerialSystem& fake = NewFake();
   Attach("/dev/ttyUSB0", &fake);

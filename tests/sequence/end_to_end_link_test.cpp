@@ -2,6 +2,11 @@
 // simulated meter: its screens, its failure ends and the break key.
 #include "sequence/end_to_end_fixture.h"
 
+#include "pc/fonts.h"
+#include "pc/render.h"
+#include "support/private_x_server.h"
+#include "support/pty_pair.h"
+
 namespace vrz::e2e {
 namespace {
 
@@ -137,13 +142,128 @@ TEST_F(EndToEndLinkTest, SilentMeterFailsTheIdentificationAfterThreeSeconds) {
   EXPECT_GE(waited, std::chrono::milliseconds(2900));
   EXPECT_LT(waited, std::chrono::milliseconds(8000));
   ExpectLines(program->Screen(), {
-      {14, 1, 0x0E, "Probl\x8Ame de liaison pH-m\x8Atre/ordinateur"},
-      {15, 1, 0x0E, "     Consulter le fichier LISEZMOI"},
+      {14, 1, 0x07, "Aucune r\x82ponse de " + meter->path() + " en 3 s"},
+      {15, 1, 0x0E, "Probl\x8Ame de liaison pH-m\x8Atre/ordinateur"},
+      {16, 1, 0x0E, "     Consulter le fichier LISEZMOI"},
   });
   EXPECT_EQ(program->Screen().TrimmedRow(13),
             "     Le port COM1 est initialis\x82 \x85 9600 bauds ...");  // empty reply
+  EXPECT_EQ(program->Screen().TrimmedRow(14).size(), 18 + meter->path().size() + 7);
   EXPECT_EQ(meter->Count(kIdentify), 1);
   ExpectTerminalRestored(*program);
+}
+
+// A meter that answers the identification with something else: the reply
+// is shown on row 13 as always, and the line after it names the device and
+// the reply.
+TEST_F(EndToEndLinkTest, WrongIdentificationReplyIsNamedWithItsDevice) {
+  testing::PtyPair wrongMeter;
+  ASSERT_FALSE(wrongMeter.path().empty());
+  program = std::make_unique<Program>(
+      std::vector<std::string>{},
+      std::map<std::string, std::string>{{"VRZ_DISPLAY", "terminal"},
+                                         {"VRZ_COM1", wrongMeter.path()},
+                                         {"VRZ_COM2", "sim"}},
+      std::vector<std::string>{});
+  ChoosePort('1');
+  program->Type("\r");
+  ASSERT_EQ(wrongMeter.Receive(4, 10000), "?TY\r");
+  wrongMeter.Send("=TY XYZ\r");
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  ExpectLines(program->Screen(), {
+      {13, 50, 0x07, "=TY XYZ"},
+      {14, 1, 0x07,
+       "R\x82ponse de " + wrongMeter.path() +
+           " : \"=TY XYZ\" (le pH-m\x8Atre doit r\x82pondre PHM210)"},
+      {15, 1, 0x0E, "Probl\x8Ame de liaison pH-m\x8Atre/ordinateur"},
+      {16, 1, 0x0E, "     Consulter le fichier LISEZMOI"},
+  });
+  ExpectTerminalRestored(*program);
+}
+
+// Whether the window's picture shows `text` at (row, column) of the text
+// screen, drawn in `colour` on black with the program's font, whatever the
+// window's scale.
+bool WindowShows(const testing::Screenshot& shot, int row, int column, std::string_view text,
+                 uint8_t colour) {
+  const int scale = std::min(shot.width / kTextScreenWidth, shot.height / 480);
+  if (scale < 1) return false;
+  const int left = (shot.width - kTextScreenWidth * scale) / 2;
+  const int top = (shot.height - kTextScreenHeight * scale) / 2;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = Glyph8x16(static_cast<uint8_t>(text[i]));
+    for (int dy = 0; dy < 16; ++dy) {
+      for (int dx = 0; dx < 8; ++dx) {
+        const int x = left + ((column - 1 + static_cast<int>(i)) * 8 + dx) * scale;
+        const int y = top + ((row - 1) * 16 + dy) * scale;
+        const bool on = (glyph[dy] & (0x80 >> dx)) != 0;
+        if (x >= shot.width || y >= shot.height) return false;
+        if (shot.At(x, y) != PaletteRgb(on ? colour : 0)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The desktop launch: the window, no VRZ_COM1, one USB-serial adapter
+// plugged in (a by-id link of a device tree of the test's own, to the
+// simulated meter's pty). COM1 finds it by itself and the meter answers.
+TEST_F(EndToEndLinkTest, DesktopLaunchFindsTheAdapterByItself) {
+  using testing::Shell;
+  if (!testing::HaveTool("Xvfb") || !testing::HaveTool("xwd") || !testing::HaveTool("xdotool")) {
+    GTEST_SKIP() << "Xvfb, xwd or xdotool missing";
+  }
+  testing::PrivateXServer server;
+  ASSERT_TRUE(server.Up()) << "Xvfb did not start";
+  StartMeter({"--readings", "7.02"});
+  const fs::path root = fs::path(dir) / "root";
+  const fs::path adapter = root / "dev/serial/by-id/usb-Tacussel_PHM210-if00-port0";
+  fs::create_directories(adapter.parent_path());
+  fs::create_symlink(meter->path(), adapter);
+  program = std::make_unique<Program>(
+      std::vector<std::string>{},
+      std::map<std::string, std::string>{{"VRZ_DISPLAY", "window"},
+                                         {"DISPLAY", server.display()},
+                                         {"VRZ_DEVICE_ROOT", root.string()},
+                                         {"SDL_AUDIODRIVER", "dummy"},
+                                         {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}},
+      std::vector<std::string>{"VRZ_COM1", "VRZ_COM2", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+  const std::string on = "DISPLAY=" + server.display() + " ";
+  std::string window;
+  for (int attempt = 0; attempt < 100 && window.empty() && program->Running(); ++attempt) {
+    window = Shell(on + "xdotool search --name '^VRZ$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(window.empty()) << "no window";
+  // Screenshots until the window shows what is waited for; a busy machine
+  // only takes more of them.
+  testing::Screenshot shot;
+  const auto waitFor = [&](int row, int column, std::string_view text, uint8_t colour,
+                           int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+      if (testing::ParseDump(Shell(on + "xwd -silent -id " + window), shot) &&
+          WindowShows(shot, row, column, text, colour)) {
+        return true;
+      }
+    } while (Clock::now() < end && program->Running());
+    return false;
+  };
+  ASSERT_TRUE(waitFor(11, 6, "1 ou 2 ", 9, 10000));
+  // Typed again when it landed in the flush before the prompt.
+  bool asked = false;
+  for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
+    Shell(on + "xdotool key --window " + window + " 1");
+    asked = waitFor(12, 6, kRatePrompt, 15, 2000);
+  }
+  ASSERT_TRUE(asked) << "the port key was not taken";
+  Shell(on + "xdotool key --window " + window + " Return");
+  EXPECT_TRUE(waitFor(14, 1, "Liaison pH-m\x8Atre/ordinateur valide", 14, 10000));
+  EXPECT_TRUE(WindowShows(shot, 13, 50, "=TY TACUSSEL PHM210", 7));
+  EXPECT_EQ(meter->Count(kIdentify), 1);
+  Shell(on + "xdotool windowclose " + window);
+  EXPECT_EQ(program->WaitForEnd(), 255);
 }
 
 TEST_F(EndToEndLinkTest, BreakAtThePortPrompt) {

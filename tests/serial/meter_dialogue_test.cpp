@@ -136,8 +136,12 @@ TEST_F(MeterDialogueTest, ANameThatSelectsNothingReceivesNoLine) {
 class FixedDescriptions : public PortDescriptions {
  public:
   std::string problem;
+  std::string name;  // of COM1's device
   std::string OpenProblem(uint16_t base) override {
     return base == uart::kCom1Base ? problem : std::string();
+  }
+  std::string DeviceName(uint16_t base) override {
+    return base == uart::kCom1Base ? name : std::string();
   }
 };
 
@@ -148,6 +152,51 @@ TEST_F(MeterDialogueTest, PortProblemComesFromThePortDescriptions) {
   EXPECT_EQ(PortProblem(&descriptions, "COM1"), descriptions.problem);
   EXPECT_EQ(PortProblem(&descriptions, "COM3"), "");
   EXPECT_EQ(PortProblem(nullptr, "COM1"), "");
+}
+
+// The line after a failed identification: the device named as the user
+// knows it, what came back, on one row with its last column free.
+TEST_F(MeterDialogueTest, IdentificationFailureNamesTheDeviceAndWhatCameBack) {
+  const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XYZ123-if00-port0";
+  const std::string simulated = "le pH-m\x8Atre simul\x82";
+  const std::string expected = " (le pH-m\x8Atre doit r\x82pondre PHM210)";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool replied;
+    std::string reply;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"nothing in 3 s", "/dev/ttyUSB0", false, "", "Aucune r\x82ponse de /dev/ttyUSB0 en 3 s"},
+      {"a wrong reply", "/dev/ttyUSB0", true, "XYZ",
+       "R\x82ponse de /dev/ttyUSB0 : \"XYZ\"" + expected},
+      {"an empty reply is a reply", "/dev/ttyACM0", true, "",
+       "R\x82ponse de /dev/ttyACM0 : \"\"" + expected},
+      {"the simulated meter", simulated, false, "",
+       "Aucune r\x82ponse du pH-m\x8Atre simul\x82 en 3 s"},
+      {"a long path cut from its front", byId, false, "",
+       "Aucune r\x82ponse de .../by-id/usb-FTDI_FT232R_USB_UART_A9XYZ123-if00-port0 en 3 s"},
+      {"a long path beside a short reply", byId, true, "=TY X",
+       "R\x82ponse de ..._A9XYZ123-if00-port0 : \"=TY X\"" + expected},
+      {"a short path beside a long reply", "/dev/ttyUSB0", true, std::string(60, 'x'),
+       "R\x82ponse de /dev/ttyUSB0 : \"" + std::string(13, 'x') + "...\"" + expected},
+      {"both long: half each", byId, true, std::string(60, 'x'),
+       "R\x82ponse de ...-if00-port0 : \"" + std::string(11, 'x') + "...\"" + expected},
+      {"control bytes shown as ?", "/dev/ttyUSB0", true, "\nPH\x07",
+       "R\x82ponse de /dev/ttyUSB0 : \"?PH?\"" + expected},
+  };
+  FixedDescriptions descriptions;
+  for (const Case& c : cases) {
+    descriptions.name = c.name;
+    const std::string line = IdentificationFailureText(&descriptions, "COM1", c.replied, c.reply);
+    EXPECT_EQ(line, c.line) << c.what;
+    EXPECT_LE(line.size(), 79u) << c.what;
+  }
+  descriptions.name = "/dev/ttyUSB0";
+  EXPECT_EQ(IdentificationFailureText(&descriptions, "COM2", false, ""), "") << "no name";
+  EXPECT_EQ(IdentificationFailureText(&descriptions, "COM3", false, ""), "");
+  EXPECT_EQ(IdentificationFailureText(nullptr, "COM1", false, ""), "");
 }
 
 }  // namespace

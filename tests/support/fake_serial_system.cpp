@@ -43,8 +43,9 @@ void FakeSerialSystem::HangUp() {
   meterEnd_ = -1;
 }
 
-int FakeSerialSystem::Open(const std::string&) {
+int FakeSerialSystem::Open(const std::string& path) {
   ++opens;
+  openedPaths.push_back(path);
   if (beforeOpen) beforeOpen(opens);
   if (Fail(openErrors)) return -1;
   int ends[2];

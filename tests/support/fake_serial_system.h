@@ -36,6 +36,7 @@ class FakeSerialSystem : public SerialSystem {
   std::vector<ModemCall> modemCalls;
   std::vector<size_t> writeSizes;  // each write that put bytes down
   int opens = 0, reads = 0, emptyReads = 0, inputFlushes = 0, closes = 0;
+  std::vector<std::string> openedPaths;  // each open asked, in order
 
   // Called before each open (its number, from 1), after an open that
   // worked, a read that got bytes and a write that put bytes down (with

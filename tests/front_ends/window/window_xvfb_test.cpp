@@ -15,130 +15,23 @@
 #include <vector>
 
 #include "pc/render.h"
+#include "support/private_x_server.h"
 #include "window_test_support.h"
 
 namespace vrz {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::PrivateXServer;
 using testing::WindowMachine;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 65536> buffer;
-  size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
-  pclose(pipe);
-  return out;
-}
-
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A window's pixels as the X server has them, from xwd's dump.
-struct Screenshot {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-uint32_t BigEndian(const std::string& data, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3]));
-}
-
-std::string DumpWindow(const std::string& windowId) { return Shell("xwd -silent -id " + windowId); }
-
-bool ParseDump(const std::string& data, Screenshot& shot) {
-  if (data.size() < 100) return false;
-  const uint32_t headerSize = BigEndian(data, 0);
-  const uint32_t width = BigEndian(data, 16), height = BigEndian(data, 20);
-  const uint32_t byteOrder = BigEndian(data, 28);
-  const uint32_t bitsPerPixel = BigEndian(data, 44), bytesPerLine = BigEndian(data, 48);
-  const uint32_t red = BigEndian(data, 56), green = BigEndian(data, 60), blue = BigEndian(data, 64);
-  const uint32_t colours = BigEndian(data, 76);
-  const size_t start = headerSize + static_cast<size_t>(colours) * 12;
-  if (bitsPerPixel != 32 || data.size() < start + static_cast<size_t>(bytesPerLine) * height) {
-    return false;
-  }
-  auto channel = [](uint32_t value, uint32_t mask) {
-    int shift = 0;
-    while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
-    return (value >> shift) & 0xFF;
-  };
-  shot.width = static_cast<int>(width);
-  shot.height = static_cast<int>(height);
-  shot.pixels.resize(static_cast<size_t>(width) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = start + y * bytesPerLine + x * 4;
-      const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
-      const uint32_t value = byteOrder == 0 ? (b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0))
-                                            : (b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
-      shot.pixels[static_cast<size_t>(y) * width + x] =
-          channel(value, red) << 16 | channel(value, green) << 8 | channel(value, blue);
-    }
-  }
-  return true;
-}
+using testing::DumpWindow;
+using testing::HaveTool;
+using testing::ParseDump;
+using testing::Screenshot;
+using testing::Shell;
 
 uint32_t Rgb(uint8_t colour) { return PaletteRgb(colour); }
-
-// An Xvfb of the test's own, as large as the test command's: no window of a
-// test running beside it can cover this one's window, or toggle its locks.
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    number_ = 150 + getpid() % 100;
-    while (access(SocketPath().c_str(), F_OK) == 0 || access(LockPath().c_str(), F_OK) == 0) {
-      ++number_;
-    }
-    display_ = std::string(":").append(std::to_string(number_));
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 200 && access(SocketPath().c_str(), F_OK) != 0; ++i) {
-      std::this_thread::sleep_for(25ms);
-    }
-  }
-  ~PrivateXServer() { Kill(SIGTERM); }
-
-  // Killed outright, it leaves its socket and lock behind: they go too.
-  void Kill(int signal) {
-    if (pid_ <= 0) return;
-    kill(pid_, signal);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    unlink(SocketPath().c_str());
-    unlink(LockPath().c_str());
-  }
-
-  bool Up() const { return pid_ > 0 && access(SocketPath().c_str(), F_OK) == 0; }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string SocketPath() const {
-    return std::string("/tmp/.X11-unix/X").append(std::to_string(number_));
-  }
-  std::string LockPath() const {
-    return std::string("/tmp/.X").append(std::to_string(number_)).append("-lock");
-  }
-
-  int number_ = 0;
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 class WindowOnX : public ::testing::Test {
  protected:
