@@ -18,6 +18,12 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
+std::vector<std::string> MediaRoots() {
+  const char* root = std::getenv("VRZ_MEDIA_ROOT");
+  if (root != nullptr && *root != '\0') return {root};
+  return DesktopMediaRoots(CurrentUserName());
+}
+
 int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath) {
   if (drivePath.size() < 2 || drivePath[1] != ':') return ENOENT;
   char letter = drivePath[0];
@@ -28,7 +34,7 @@ int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath) {
 
   // Looked up at each creation, so a USB stick plugged in during the
   // titration is found by the save dialogue.
-  const std::string directory = DriveFolder(letter);
+  const std::string directory = DriveFolder(letter, MediaRoots());
   if (directory.empty()) {
     hostPath.assign(name);  // relative: the current directory
     return 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrz {
 
@@ -17,6 +18,10 @@ namespace vrz {
 // Returns 0 and the host path, or ENOENT for a drive that does not exist or
 // a name that is not plain (both "path not found" to the program).
 int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath);
+
+// Where USB sticks are mounted: the folder VRZ_MEDIA_ROOT names (for tests),
+// else the desktop's folders for the user (/media/<user>, /run/media/<user>).
+std::vector<std::string> MediaRoots();
 
 // A host path as the user can look it up: a relative one is put under the
 // current directory, without its "." and ".." steps (and left relative if

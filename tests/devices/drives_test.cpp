@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
 #include "data/data_fixture.h"
 #include "devices/posix_file_system.h"
+#include "devices/temp_directory.h"
 
 namespace vrz {
 namespace {
@@ -119,6 +123,47 @@ TEST_F(PosixFileSystemTest, AWritableFileIsCutToLengthZeroAndANewOneCreated) {
   struct stat created {};
   ASSERT_EQ(::stat(PathOf("NOUVEAU.XLS").c_str(), &created), 0);
   EXPECT_NE(created.st_mode & 0222, 0u);
+}
+
+// Without a VRZ_DRIVE_A, A: is the USB stick the desktop mounted: a file
+// saved on A: lands on the stick, B: (no second stick) and C: stay the
+// current directory; once the stick is gone, A: is the current directory too.
+TEST(DriveOnAUsbStick, ASaveOnAGoesToTheMountedStickAndBackToTheCurrentDirectory) {
+  testing::TempDirectory directory("vrz-media");
+  ASSERT_FALSE(directory.path().empty());
+  const std::filesystem::path root = std::filesystem::canonical(directory.path()) / "eleve";
+  const std::filesystem::path stick = root / "CLE USB";
+  std::string hostPath;
+  {
+    testing::TmpfsMounts mounts;
+    const int refused = mounts.Mount(stick);
+    if (refused == EPERM || refused == EACCES || refused == ENODEV) {
+      GTEST_SKIP() << "mounting is not permitted here: " << std::strerror(refused);
+    }
+    ASSERT_EQ(refused, 0) << std::strerror(refused);
+    setenv("VRZ_MEDIA_ROOT", root.c_str(), 1);
+    unsetenv("VRZ_DRIVE_A");
+    unsetenv("VRZ_DRIVE_B");
+    unsetenv("VRZ_DRIVE_C");
+
+    PosixFileSystem files;
+    const int fd = files.Create("A:ESSAI.RRR");
+    ASSERT_GE(fd, 0) << std::strerror(-fd);
+    EXPECT_EQ(files.Write(fd, "mesures", 7), 7);
+    EXPECT_EQ(files.Sync(fd), 0);
+    EXPECT_EQ(files.Close(fd), 0);
+    std::ifstream saved(stick / "ESSAI.RRR", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "mesures");
+
+    for (const char* other : {"B:ESSAI.RRR", "C:ESSAI.RRR"}) {
+      ASSERT_EQ(HostPathForDrivePath(other, hostPath), 0);
+      EXPECT_EQ(hostPath, "ESSAI.RRR") << other;
+    }
+  }
+  // Unplugged (unmounted): the current directory, as with no stick at all.
+  ASSERT_EQ(HostPathForDrivePath("A:ESSAI.RRR", hostPath), 0);
+  EXPECT_EQ(hostPath, "ESSAI.RRR");
+  unsetenv("VRZ_MEDIA_ROOT");
 }
 
 }  // namespace

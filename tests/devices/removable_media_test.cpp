@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::TempDirectory;
+using testing::TmpfsMounts;
 
 std::vector<std::string> MountPoints(std::string_view mountInfo) {
   std::vector<std::string> points;
@@ -181,28 +182,6 @@ TEST(DriveFolder, TheEnvironmentSettingWins) {
   EXPECT_EQ(DriveFolder('Q', {}), "");
 }
 
-// Real tmpfs mounts, undone (lazily, in case something still looks inside)
-// when the test ends.
-class TmpfsMounts {
- public:
-  ~TmpfsMounts() {
-    for (auto point = points_.rbegin(); point != points_.rend(); ++point) {
-      ::umount2(point->c_str(), MNT_DETACH);
-    }
-  }
-  // 0, or the errno of the refused mount.
-  int Mount(const fs::path& point) {
-    fs::create_directories(point);
-    if (::mount("vrz-test", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
-      return errno;
-    }
-    points_.push_back(point.string());
-    return 0;
-  }
-
- private:
-  std::vector<std::string> points_;
-};
 
 TEST(MountedRemovableMedia, FindsARealMountUnderAMediaRoot) {
   TempDirectory directory("vrz-media");
