@@ -13,7 +13,7 @@
 #include "devices/fake_device_tree.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
-#include "support/machine_fixture.h"
+#include "support/headless_machine.h"
 #include "support/pty_pair.h"
 
 namespace vrz {

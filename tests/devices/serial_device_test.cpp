@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/machine_fixture.h"
+#include "support/headless_machine.h"
 #include "support/headless_front_end.h"
 #include "pc/link_notice.h"
 #include "devices/meter_model.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <regex>
 
-#include "support/machine_fixture.h"
+#include "support/headless_machine.h"
 #include "devices/meter_model.h"
 #include "pc/program_end.h"
 #include "devices/serial_back_ends.h"

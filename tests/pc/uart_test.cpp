@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/machine_fixture.h"
+#include "support/headless_machine.h"
 
 namespace vrz {
 namespace {

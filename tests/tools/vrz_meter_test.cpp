@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/machine_fixture.h"
+#include "support/headless_machine.h"
 #include "pc/link_notice.h"
 #include "devices/serial_back_ends.h"
 #include "serial/meter_dialogue.h"
