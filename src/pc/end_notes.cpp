@@ -20,4 +20,27 @@ void EndNotes::FileWritten(std::string_view hostPath) {
   lines_[filesLine_] = std::move(line);
 }
 
+void EndNotes::CurveCommandFor(std::string_view hostPath) {
+  Add("Courbe : vrz-courbe " + Cp437FromUtf8(ShellWord(hostPath)));
+}
+
+std::string ShellWord(std::string_view text) {
+  const auto plain = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("@%+=:,./_-").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  bool allPlain = !text.empty();
+  for (unsigned char c : text) allPlain = allPlain && plain(c);
+  if (allPlain) return std::string(text);
+  std::string word = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
+
 }  // namespace vrz
