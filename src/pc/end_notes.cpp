@@ -4,7 +4,9 @@
 
 namespace vrz {
 
-void EndNotes::Add(std::string line) { lines_.push_back(std::move(line)); }
+void EndNotes::Add(std::string line) {
+  lines_.push_back(std::move(line));
+}
 
 void EndNotes::FileWritten(std::string_view hostPath) {
   if (files_.empty()) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -70,7 +71,7 @@ std::string FoundOnPath(const std::string& name) {
 
 // The program with its arguments and environment; its output in `log`.
 int RunCommand(const std::vector<std::string>& command, std::vector<std::string> environment,
-        const fs::path& log) {
+               const fs::path& log) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -98,6 +99,9 @@ struct Cell {
   std::string type;
   std::string value;
   bool operator==(const Cell&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Cell& cell) {
+    return out << cell.type << " \"" << cell.value << "\"";
+  }
 };
 using Rows = std::vector<std::vector<Cell>>;
 
@@ -142,7 +146,8 @@ class SpreadsheetImportTest : public testing::DriveDirectory {
   void SetUp() override {
     DriveDirectory::SetUp();
     soffice_ = FoundOnPath("soffice");
-    if (soffice_.empty()) GTEST_SKIP() << "no LibreOffice (soffice): scripts/install-deps installs it";
+    if (soffice_.empty())
+      GTEST_SKIP() << "no LibreOffice (soffice): scripts/install-deps installs it";
     // The French locale, made here for LibreOffice alone when the system
     // has not generated it.
     locale_t french = ::newlocale(LC_ALL_MASK, "fr_FR.UTF-8", nullptr);
@@ -153,9 +158,10 @@ class SpreadsheetImportTest : public testing::DriveDirectory {
       fs::create_directory(locales);
       const std::string localedef = FoundOnPath("localedef");
       ASSERT_FALSE(localedef.empty());
-      ASSERT_EQ(RunCommand({localedef, "-i", "fr_FR", "-f", "UTF-8", (locales / "fr_FR.UTF-8").string()},
-                    {"PATH=/usr/bin:/bin"}, directory_ / "localedef.log"),
-                0)
+      ASSERT_EQ(
+          RunCommand({localedef, "-i", "fr_FR", "-f", "UTF-8", (locales / "fr_FR.UTF-8").string()},
+                     {"PATH=/usr/bin:/bin"}, directory_ / "localedef.log"),
+          0)
           << ReadWhole(directory_ / "localedef.log");
       localePath_ = locales.string();
     }
@@ -181,11 +187,11 @@ class SpreadsheetImportTest : public testing::DriveDirectory {
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANG=fr_FR.UTF-8",
                                             "HOME=" + directory_.string(), "SAL_USE_VCLPLUGIN=svp"};
     if (!localePath_.empty()) environment.push_back("LOCPATH=" + localePath_);
-    const int status =
-        RunCommand({soffice_, "-env:UserInstallation=file://" + (directory_ / "profile").string(),
-             "--headless", "--norestore", "--infilter=Text - txt - csv (StarCalc):" + Joined(options),
-             "--convert-to", "fods", "--outdir", out.string(), PathOf("ESSAI.XLS").string()},
-            environment, directory_ / "soffice.log");
+    const int status = RunCommand(
+        {soffice_, "-env:UserInstallation=file://" + (directory_ / "profile").string(),
+         "--headless", "--norestore", "--infilter=Text - txt - csv (StarCalc):" + Joined(options),
+         "--convert-to", "fods", "--outdir", out.string(), PathOf("ESSAI.XLS").string()},
+        environment, directory_ / "soffice.log");
     EXPECT_EQ(status, 0) << ReadWhole(directory_ / "soffice.log");
     const std::string fods = ReadWhole(out / "ESSAI.fods");
     EXPECT_FALSE(fods.empty()) << ReadWhole(directory_ / "soffice.log");
@@ -197,10 +203,12 @@ class SpreadsheetImportTest : public testing::DriveDirectory {
   std::string lisezmoi_;
 };
 
-const std::vector<Measurement> kPoints = {
-    {0, 2.87}, {0.5, 3.5}, {9.75, 6.123456789}, {12.5, 7.02}, {30, 12.25}, {1e-3, 13.99999}};
+const std::vector<Measurement> kPoints = {{0, 2.87},    {0.5, 3.5},  {9.75, 6.123456789},
+                                          {12.5, 7.02}, {30, 12.25}, {1e-3, 13.99999}};
 // CP437: é, à, °; Calc must show them as such.
-const std::string kComment = "Dos\x82 HCl 0,1 mol/L \x85 25\xF8" "C";
+const std::string kComment =
+    "Dos\x82 HCl 0,1 mol/L \x85 25\xF8"
+    "C";
 const std::string kCommentUtf8 = "Dos\u00e9 HCl 0,1 mol/L \u00e0 25\u00b0C";
 
 TEST_F(SpreadsheetImportTest, TheSettingsOfLisezmoiGiveNumbersAndAccents) {
