@@ -1,12 +1,12 @@
 #include "pc/end_notes.h"
 
+#include <cstddef>
+
 #include "pc/cp437.h"
 
 namespace vrz {
 
-void EndNotes::Add(std::string line) {
-  lines_.push_back(std::move(line));
-}
+void EndNotes::Add(std::string line) { lines_.push_back(std::move(line)); }
 
 void EndNotes::FileWritten(std::string_view hostPath) {
   if (files_.empty()) {
@@ -23,7 +23,9 @@ void EndNotes::FileWritten(std::string_view hostPath) {
 }
 
 void EndNotes::CurveCommandFor(std::string_view hostPath) {
-  Add("Courbe : vrz-courbe " + Cp437FromUtf8(ShellWord(hostPath)));
+  std::string line = "Courbe : vrz-courbe " + Cp437FromUtf8(ShellWord(hostPath));
+  const size_t at = files_.empty() ? lines_.size() : filesLine_ + 1;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 std::string ShellWord(std::string_view text) {

@@ -58,13 +58,17 @@ TEST(EndNotesTest, HostPathsAreTurnedIntoTheProgramsCharacters) {
 // the spreadsheet file joins that line; the path in the program's characters.
 TEST(EndNotesTest, TheCurveCommandFollowsTheFilesLine) {
   EndNotes notes;
+  notes.Add("avant");
   notes.FileWritten("/media/eleve/CLE/ESSAI.RRR");
+  notes.Add("entre");
   notes.CurveCommandFor("/media/eleve/CLE/ESSAI.RRR");
   notes.FileWritten("/media/eleve/CLE/ESSAI.XLS");
   notes.Add("apr\x8As");
-  EXPECT_EQ(notes.Lines(), (Lines{"Fichiers enregistr\x82s : /media/eleve/CLE/ESSAI.RRR, "
+  EXPECT_EQ(notes.Lines(), (Lines{"avant",
+                                  "Fichiers enregistr\x82s : /media/eleve/CLE/ESSAI.RRR, "
                                   "/media/eleve/CLE/ESSAI.XLS",
-                                  "Courbe : vrz-courbe /media/eleve/CLE/ESSAI.RRR", "apr\x8As"}));
+                                  "Courbe : vrz-courbe /media/eleve/CLE/ESSAI.RRR", "entre",
+                                  "apr\x8As"}));
   EndNotes accented;
   accented.CurveCommandFor("/home/\xC3\xA9l\xC3\xA8ve/Mes titrages/ESSAI.RRR");
   EXPECT_EQ(accented.Lines(),
