@@ -1,5 +1,7 @@
 #include "pc/end_notes.h"
 
+#include <cstddef>
+
 #include "pc/cp437.h"
 
 namespace vrz {
@@ -18,6 +20,31 @@ void EndNotes::FileWritten(std::string_view hostPath) {
     line += files_[i];
   }
   lines_[filesLine_] = std::move(line);
+}
+
+void EndNotes::CurveCommandFor(std::string_view hostPath) {
+  std::string line = "Courbe : vrz-courbe " + Cp437FromUtf8(ShellWord(hostPath));
+  const size_t at = files_.empty() ? lines_.size() : filesLine_ + 1;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+}
+
+std::string ShellWord(std::string_view text) {
+  const auto plain = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("@%+=:,./_-").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  bool allPlain = !text.empty();
+  for (unsigned char c : text) allPlain = allPlain && plain(c);
+  if (allPlain) return std::string(text);
+  std::string word = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
 }
 
 }  // namespace vrz

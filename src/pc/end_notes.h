@@ -17,6 +17,10 @@ class EndNotes {
   // A file now safely written, at its host path (as the system spells it):
   // one line names them all ("Fichiers enregistrés : A, B").
   void FileWritten(std::string_view hostPath);
+  // The REGRESSI file just written, at its host path: a line of its own,
+  // right after the files' one, gives the command that draws its curve,
+  // ready to paste into a shell ("Courbe : vrz-courbe /media/CLE/ESSAI.RRR").
+  void CurveCommandFor(std::string_view hostPath);
 
   const std::vector<std::string>& Lines() const { return lines_; }
   bool Empty() const { return lines_.empty(); }
@@ -26,5 +30,9 @@ class EndNotes {
   std::vector<std::string> files_;
   size_t filesLine_ = 0;  // index of the files' line, once there is one
 };
+
+// The text as one word for a POSIX shell: as it is when every character is
+// plainly safe there, else in single quotes with each ' written '\''.
+std::string ShellWord(std::string_view text);
 
 }  // namespace vrz

@@ -114,6 +114,7 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
     ShowDiskProblem(console);
   }
   notes.FileWritten(regressiFile.HostPath());
+  notes.CurveCommandFor(regressiFile.HostPath());
   backup.Release();  // the titration is on its drive now
   ShowSaved(console, run.MeasurementCount, fileName, ".RRR", "r\x82" "cup\x82rable dans REGRESSI");
 

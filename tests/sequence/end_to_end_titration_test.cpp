@@ -236,9 +236,10 @@ TEST_F(EndToEndTitrationTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegress
                                   std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\."));
   }
   EXPECT_TRUE(reported) << screen.Dump();
-  // The two end notes below the status line scroll the screen up two rows.
-  EXPECT_TRUE(screen.Shows(12, 5, "Sauvegarde pour  Tableur")) << screen.Dump();
-  EXPECT_EQ(screen.TrimmedRow(24), "Fichier enregistr\x82 : " + dir + "/essai.RRR");
+  // The three end notes below the status line scroll the screen up three rows.
+  EXPECT_TRUE(screen.Shows(11, 5, "Sauvegarde pour  Tableur")) << screen.Dump();
+  EXPECT_EQ(screen.TrimmedRow(23), "Fichier enregistr\x82 : " + dir + "/essai.RRR");
+  EXPECT_EQ(screen.TrimmedRow(24), "Courbe : vrz-courbe " + dir + "/essai.RRR");
   EXPECT_EQ(screen.TrimmedRow(25), "Erreur 005 : l'acc\x8As au fichier est refus\x82 (" + dir +
                                        "/essai.XLS)");
   EXPECT_EQ(File("essai.RRR"), kRegressiHeader + "essai\r\n" + kPoint125);

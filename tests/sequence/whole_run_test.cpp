@@ -173,8 +173,10 @@ TEST_F(WholeRunTest, OnePointSavedInBothFilesByteForByte) {
   EXPECT_EQ(pc.TrimmedRow(12), "    Maintenant ... \x85 vous de jouer !");
   EXPECT_EQ(pc.AttributeAt(5, 10), 0x0F);
   EXPECT_EQ(pc.keys.endStatus, 0);
-  EXPECT_EQ(pc.keys.endNotes, std::vector<std::string>{"Fichiers enregistr\x82s : " + dir +
-                                                       "/essai.RRR, " + dir + "/essai.XLS"});
+  EXPECT_EQ(pc.keys.endNotes,
+            (std::vector<std::string>{
+                "Fichiers enregistr\x82s : " + dir + "/essai.RRR, " + dir + "/essai.XLS",
+                "Courbe : vrz-courbe " + dir + "/essai.RRR"}));
 }
 
 TEST_F(WholeRunTest, RegressiOnlySavesOneFileAndEndsGreen) {
@@ -189,7 +191,8 @@ TEST_F(WholeRunTest, RegressiOnlySavesOneFileAndEndsGreen) {
   EXPECT_EQ(pc.TrimmedRow(12), "    Maintenant ... \x85 vous de jouer !");
   EXPECT_EQ(pc.AttributeAt(5, 12), 0x02);
   EXPECT_EQ(pc.keys.endNotes,
-            std::vector<std::string>{"Fichier enregistr\x82 : " + dir + "/essai.RRR"});
+            (std::vector<std::string>{"Fichier enregistr\x82 : " + dir + "/essai.RRR",
+                                      "Courbe : vrz-courbe " + dir + "/essai.RRR"}));
 }
 
 // A drive with no folder of its own is the current directory: the user is
@@ -208,7 +211,26 @@ TEST_F(WholeRunTest, TheCurrentDirectoryIsSaidAsAWholePath) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Exists("essai.RRR"));
   EXPECT_EQ(pc.keys.endNotes,
-            std::vector<std::string>{"Fichier enregistr\x82 : " + here + "/essai.RRR"});
+            (std::vector<std::string>{"Fichier enregistr\x82 : " + here + "/essai.RRR",
+                                      "Courbe : vrz-courbe " + here + "/essai.RRR"}));
+}
+
+// A folder whose name a shell would split or take as quotes: the curve's
+// command is one quoted word, the files' line says the path as it is.
+TEST_F(WholeRunTest, TheCurveCommandQuotesAPathAShellWouldSplit) {
+  const std::string folder = dir + "/Titrages d'Anne";
+  fs::create_directory(folder);
+  setenv("VRZ_DRIVE_C", folder.c_str(), 1);
+  LinkSetup();
+  Point("12.5");
+  EndAcquisition();
+  Save("C\r");
+  EXPECT_EQ(Run({"/R"}), 0);
+  EXPECT_TRUE(fs::exists(folder + "/essai.RRR"));
+  EXPECT_EQ(pc.keys.endNotes,
+            (std::vector<std::string>{
+                "Fichier enregistr\x82 : " + folder + "/essai.RRR",
+                "Courbe : vrz-courbe '" + dir + "/Titrages d'\\''Anne/essai.RRR'"}));
 }
 
 // A break after the REGRESSI file is safe, during its confirmation: the end
@@ -223,7 +245,8 @@ TEST_F(WholeRunTest, BreakDuringTheSaveStillSaysWhatWasWritten) {
   EXPECT_EQ(Run(), 255);
   EXPECT_FALSE(Exists("essai.XLS"));
   EXPECT_EQ(pc.keys.endNotes,
-            std::vector<std::string>{"Fichier enregistr\x82 : " + dir + "/essai.RRR"});
+            (std::vector<std::string>{"Fichier enregistr\x82 : " + dir + "/essai.RRR",
+                                      "Courbe : vrz-courbe " + dir + "/essai.RRR"}));
 }
 
 TEST_F(WholeRunTest, EmptyTitration) {
@@ -460,8 +483,9 @@ TEST_F(WholeRunTest, RegressiCreationRetriedUntilTheDriveIsThere) {
   EXPECT_EQ(File("stick/essai.RRR").size(), 137u);
   EXPECT_EQ(File("stick/essai.XLS").size(), 50u);
   EXPECT_EQ(pc.keys.endNotes,
-            std::vector<std::string>{"Fichiers enregistr\x82s : " + missing + "/essai.RRR, " +
-                                     missing + "/essai.XLS"});
+            (std::vector<std::string>{
+                "Fichiers enregistr\x82s : " + missing + "/essai.RRR, " + missing + "/essai.XLS",
+                "Courbe : vrz-courbe " + missing + "/essai.RRR"}));
 }
 
 // A real read-only file of that name, whoever runs the program: kept as it
@@ -516,6 +540,7 @@ TEST_F(WholeRunTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegressi) {
   EXPECT_EQ(pc.keys.endNotes,
             (std::vector<std::string>{
                 "Fichier enregistr\x82 : " + dir + "/essai.RRR",
+                "Courbe : vrz-courbe " + dir + "/essai.RRR",
                 "Erreur 005 : l'acc\x8As au fichier est refus\x82 (" + dir + "/essai.XLS)"}));
 }
 
