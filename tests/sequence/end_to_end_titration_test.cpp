@@ -481,25 +481,90 @@ TEST_F(EndToEndTitrationTest, EverySignalMidTitrationKeepsEveryConfirmedPoint) {
   }
 }
 
-// Ctrl+C typed in the terminal a window was started from: the kernel sends
+// vrz in its own window on DISPLAY, its standard streams on the pty; keys
+// go to the window through xdotool.
+class EndToEndWindowTest : public EndToEndTitrationTest {
+ protected:
+  void SetUp() override {
+    EndToEndTitrationTest::SetUp();
+    if (IsSkipped()) return;
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  }
+  void StartWindowProgram() {
+    program = std::make_unique<Program>(
+        std::vector<std::string>{},
+        std::map<std::string, std::string>{{"VRZ_DISPLAY", "window"},
+                                           {"VRZ_COM1", meter->path()},
+                                           {"VRZ_DRIVE_A", drive},
+                                           {"XDG_STATE_HOME", stateHome},
+                                           {"SDL_AUDIODRIVER", "dummy"}},
+        std::vector<std::string>{});
+    // Once the window is up, the signal handlers are in place.
+    const std::string search = "timeout 10 xdotool search --sync --all --pid " +
+                               std::to_string(program->Pid()) + " --name '^VRZ$' 2>/dev/null";
+    FILE* pipe = ::popen(search.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    const bool found = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    ASSERT_TRUE(found) << "no window";
+    window_ = std::strtoul(line, nullptr, 10);
+  }
+  void KeysInWindow(const std::string& keys) {
+    const std::string command =
+        "xdotool key --window " + std::to_string(window_) + " " + keys + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  // `keys`, typed again (a few times at most) while the meter has not heard
+  // `command` more than `count` times: they may land in a keyboard flush.
+  void KeysUntilHeard(const std::string& keys, std::string_view command, int count) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      KeysInWindow(keys);
+      if (HasFatalFailure() || meter->WaitHeardMoreThan(command, count, 1500)) return;
+    }
+    FAIL() << "the meter never heard more than " << count << " for " << keys;
+  }
+  unsigned long window_ = 0;
+};
+
+// Ctrl+C typed in the terminal the window was started from: the kernel sends
 // SIGINT with the si_code of a fault, and it still ends the program at once.
-TEST_F(EndToEndTitrationTest, SigintFromTheTerminalOfTheWindowEndsTheProgram) {
+TEST_F(EndToEndWindowTest, SigintFromTheTerminalEndsTheProgram) {
   StartMeter();
-  program = std::make_unique<Program>(
-      std::vector<std::string>{},
-      std::map<std::string, std::string>{{"VRZ_DISPLAY", "window"},
-                                         {"VRZ_COM1", meter->path()},
-                                         {"XDG_STATE_HOME", stateHome},
-                                         {"SDL_AUDIODRIVER", "dummy"}},
-      std::vector<std::string>{});
-  // The window's title screen is up: the handlers are in place.
-  const std::string search = "timeout 10 xdotool search --sync --all --pid " +
-                             std::to_string(program->Pid()) + " --name '^VRZ$' >/dev/null 2>&1";
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-  ASSERT_EQ(std::system(search.c_str()), 0) << "no window";
+  StartWindowProgram();
+  if (HasFatalFailure()) return;
   program->Type("\x03");
   EXPECT_EQ(program->WaitForEnd(), -1);
   EXPECT_EQ(program->EndSignal(), SIGINT);
+}
+
+// SIGTERM with the window open, in the middle of the readings: the points
+// are kept, and standard error says where.
+TEST_F(EndToEndWindowTest, SigtermSaysWhereThePointsAreOnStandardError) {
+  StartMeter();
+  StartWindowProgram();
+  if (HasFatalFailure()) return;
+  KeysUntilHeard("1 Return", kIdentify, 0);
+  KeysUntilHeard("space", kModeQuery, 0);
+  for (const char* keys : {"1 2 period 5 Return", "1 3 Return"}) {
+    KeysUntilHeard(keys, kRead, meter->Count(kRead));
+    if (HasFatalFailure()) return;
+    // Held while the Enter goes in: at most one reading more for this point.
+    meter->Pause();
+    KeysInWindow("Return");
+    meter->Resume();
+    ASSERT_TRUE(meter->WaitQuiet(kRead, 300));
+  }
+  KeysUntilHeard("1 4 Return", kRead, meter->Count(kRead));  // its live pH shows
+  if (HasFatalFailure()) return;
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForEnd(), -1);
+  EXPECT_EQ(program->EndSignal(), SIGTERM);
+  const std::vector<fs::path> kept = RecoveryFiles();
+  ExpectKept(kept, {"12.5", "13"});
+  if (HasFatalFailure()) return;
+  const std::string line = "2 points de mesure sont conserv\x82s dans " + kept.front().string();
+  EXPECT_EQ(Occurrences(program->Output(), Utf8(line) + "\r\n"), 1u) << program->Output();
 }
 
 // The recovery file goes once the save dialogue has written the files; it is
