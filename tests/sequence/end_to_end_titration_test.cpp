@@ -400,6 +400,8 @@ TEST_F(EndToEndTitrationTest, BreakInTheMeasurementLoop) {
       const int noteRows = static_cast<int>((note.size() + 79) / 80);
       row -= noteRows - 1;
       EXPECT_EQ(screen.Text(26 - noteRows, 1, 40), note.substr(0, 40)) << screen.Dump();
+      // Said with the end notes, and not by the last words as well.
+      EXPECT_EQ(Occurrences(program->Output(), Utf8(note)), 1u) << program->Output();
     } else {
       EXPECT_TRUE(RecoveryFiles().empty()) << "nothing confirmed, nothing kept";
     }
@@ -591,6 +593,37 @@ TEST_F(EndToEndTitrationTest, TheRecoveryFileGoesAfterTheSave) {
     fs::remove_all(dir + "/essai.RRR", ignored);
     fs::remove_all(dir + "/essai.XLS", ignored);
   }
+}
+
+// Older runs' files beside it: the twenty newest stay, this run's among
+// them; a file of the user's own is never touched.
+TEST_F(EndToEndTitrationTest, TheTwentyNewestRecoveryFilesStay) {
+  fs::create_directories(StateDirectory());
+  std::vector<std::string> older;
+  for (int i = 1; i <= 25; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "vrz-2001-01-01-0000%02d.RRR", i);
+    older.push_back(name);
+    std::ofstream(StateDirectory() + "/" + name) << "older";
+  }
+  std::ofstream(StateDirectory() + "/notes.txt") << "mine";
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  TypeVolume("13");
+  if (HasFatalFailure()) return;
+  program->Type("\x03");
+  EXPECT_EQ(program->WaitForEnd(), 255);
+  std::vector<std::string> names;
+  for (const fs::path& file : RecoveryFiles()) names.push_back(file.filename().string());
+  ASSERT_EQ(names.size(), 21u);
+  EXPECT_EQ(names.front(), "notes.txt");
+  // The six oldest went.
+  EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.begin() + 20),
+            std::vector<std::string>(older.begin() + 6, older.end()));
+  EXPECT_EQ(names.back().rfind("vrz-20", 0), 0u);
+  EXPECT_GT(names.back(), older.back());
 }
 
 // A state directory that cannot be written: the titration goes on and is
