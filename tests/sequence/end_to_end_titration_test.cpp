@@ -502,14 +502,18 @@ class EndToEndWindowTest : public EndToEndTitrationTest {
                                            {"SDL_AUDIODRIVER", "dummy"}},
         std::vector<std::string>{});
     // Once the window is up, the signal handlers are in place.
-    const std::string search = "timeout 10 xdotool search --sync --all --pid " +
-                               std::to_string(program->Pid()) + " --name '^VRZ$' 2>/dev/null";
+    // Searched again while it fails: xdotool gives up when another test's
+    // window goes away in the middle of its search.
+    const std::string search = "for i in $(seq 200); do xdotool search --all --pid " +
+                               std::to_string(program->Pid()) +
+                               " --name '^VRZ$' 2>/dev/null | grep -m1 . && exit 0; "
+                               "sleep 0.05; done; exit 1";
     FILE* pipe = ::popen(search.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[64] = {};
     const bool found = std::fgets(line, sizeof line, pipe) != nullptr;
     ::pclose(pipe);
-    ASSERT_TRUE(found) << "no window";
+    ASSERT_TRUE(found) << "no window\n" << program->Output();
     window_ = std::strtoul(line, nullptr, 10);
   }
   void KeysInWindow(const std::string& keys) {
