@@ -444,7 +444,8 @@ TEST_F(EndToEndTitrationTest, EverySignalMidTitrationKeepsEveryConfirmedPoint) {
   };
   const std::vector<std::string> volumes = {"1", "2.5", "13"};
   for (const Case& test : {Case{"SIGTERM", SIGTERM, true}, Case{"SIGHUP", SIGHUP, true},
-                           Case{"SIGSEGV sent", SIGSEGV, true}, Case{"SIGKILL", SIGKILL, false}}) {
+                           Case{"SIGSEGV sent", SIGSEGV, true}, Case{"SIGUSR1", SIGUSR1, true},
+                           Case{"SIGXFSZ", SIGXFSZ, true}, Case{"SIGKILL", SIGKILL, false}}) {
     SCOPED_TRACE(test.name);
     StartMeter();
     StartProgram();
