@@ -7,14 +7,18 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "pc/cp437.h"
 
 namespace vrz {
 namespace {
 
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                       SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process (the terminal front
+// end restores the terminal on the same ones).
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
+                                       SIGUSR1, SIGUSR2, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                       SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
 
 // Two buffers: the handler reads the one last published, the program writes
 // the other, so a signal never sees half a line.
@@ -25,7 +29,7 @@ struct Words {
 std::array<Words, 2> gWords;
 std::atomic<int> gCurrent{-1};  // -1: nothing to say
 
-void OnEndingSignal(int signal, siginfo_t* info, void*) {
+void OnEndingSignal(int signal, siginfo_t*, void*) {
   const int savedErrno = errno;
   const int current = gCurrent.exchange(-1);
   if (current >= 0) {
@@ -38,10 +42,12 @@ void OnEndingSignal(int signal, siginfo_t* info, void*) {
       done += static_cast<size_t>(put);
     }
   }
-  // The default action now: sent signals again, faults by running the
-  // faulting instruction again.
+  // The default action now, and the signal again: blocked while this runs,
+  // it ends the process as soon as this returns. Always raised: a signal
+  // the kernel sent (SIGINT from a terminal's Ctrl+C, SIGHUP at a hang-up)
+  // has a positive si_code like a fault, yet comes only once.
   ::signal(signal, SIG_DFL);
-  if (info == nullptr || info->si_code <= 0) ::raise(signal);
+  ::raise(signal);
   errno = savedErrno;
 }
 
@@ -63,14 +69,16 @@ void InstallLastWords() {
   }
 }
 
-void SetLastWords(std::string_view cp437Line) {
-  if (cp437Line.empty()) {
+void SetLastWords(const std::vector<std::string>& cp437Lines) {
+  if (cp437Lines.empty()) {
     gCurrent.store(-1);
     return;
   }
   std::string utf8;
-  for (char c : cp437Line) AppendCp437AsUtf8(utf8, static_cast<uint8_t>(c));
-  utf8 += '\n';
+  for (const std::string& line : cp437Lines) {
+    for (char c : line) AppendCp437AsUtf8(utf8, static_cast<uint8_t>(c));
+    utf8 += '\n';
+  }
   const int next = gCurrent.load() == 0 ? 1 : 0;
   Words& words = gWords[static_cast<size_t>(next)];
   words.length = std::min(utf8.size(), words.bytes.size());

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace vrz {
 
-// One line the process says on standard error if a signal ends it before
+// The lines the process says on standard error if a signal ends it before
 // the program could say its end notes (SIGTERM, SIGHUP, a crash): where the
 // points measured so far are kept. Kept ready in a buffer so that the
 // signal handler only writes it.
@@ -14,7 +15,7 @@ namespace vrz {
 // run first and then hand the signal on to these.
 void InstallLastWords();
 
-// The line to say from now on (CP437, written in UTF-8); empty: nothing.
-void SetLastWords(std::string_view cp437Line);
+// The lines to say from now on (CP437, written in UTF-8); none: nothing.
+void SetLastWords(const std::vector<std::string>& cp437Lines);
 
 }  // namespace vrz

@@ -24,7 +24,7 @@ void RecoveryBackup::Keep(const MeasurementTable& table, int16_t count) {
     failed_ = true;
     failure_ = store_.LastFailure();
   }
-  SetLastWords(PointsKeptLine(store_.PointsKept(), store_.RunFilePath()));
+  SetLastWords(EndLines());
 }
 
 void RecoveryBackup::Release() {
@@ -34,11 +34,17 @@ void RecoveryBackup::Release() {
 }
 
 void RecoveryBackup::TellAtEnd(EndNotes& notes) {
-  if (failed_) notes.Add(NotKeptNotice(store_.StateDirectory(), failure_));
-  if (!released_ && store_.PointsKept() > 0) {
-    notes.Add(PointsKeptLine(store_.PointsKept(), store_.RunFilePath()));
-  }
+  for (std::string& line : EndLines()) notes.Add(std::move(line));
   SetLastWords({});  // said with the notes now
+}
+
+std::vector<std::string> RecoveryBackup::EndLines() const {
+  std::vector<std::string> lines;
+  if (failed_) lines.push_back(NotKeptNotice(store_.StateDirectory(), failure_));
+  if (!released_ && store_.PointsKept() > 0) {
+    lines.push_back(PointsKeptLine(store_.PointsKept(), store_.RunFilePath()));
+  }
+  return lines;
 }
 
 StartDateTime StartNow() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "devices/recovery_calls.h"
 #include "devices/recovery_store.h"
@@ -23,6 +25,10 @@ class RecoveryBackup final : public TitrationBackup {
   const RecoveryStore& store() const { return store_; }
 
  private:
+  // What the user must know at an end other than the save: said with the
+  // end notes, or by the last words when a signal ends the process first.
+  std::vector<std::string> EndLines() const;
+
   std::string comment_;
   RecoveryStore store_;
   bool released_ = false;

@@ -115,10 +115,10 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
   }
   notes.FileWritten(regressiFile.HostPath());
   notes.CurveCommandFor(regressiFile.HostPath());
-  backup.Release();  // the titration is on its drive now
   ShowSaved(console, run.MeasurementCount, fileName, ".RRR", "r\x82" "cup\x82rable dans REGRESSI");
 
   if (run.RegressiOnly) {
+    backup.Release();  // the titration is on its drive now
     console.ClearScreen();
     console.SetTextColour(2);
     WriteAt(console, 10, 5, "Le fichier est disponible pour le traitement avec REGRESSI");
@@ -132,6 +132,9 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
   spreadsheetFile.CheckIo();
   WriteSpreadsheetFile(spreadsheetFile, commentText, run.MeasurementTable, run.MeasurementCount);
   notes.FileWritten(spreadsheetFile.HostPath());
+  // Only now: a run-time error at the spreadsheet file keeps the backup, and
+  // says where, beside the report.
+  backup.Release();
   ShowSaved(console, run.MeasurementCount, fileName, ".XLS", "r\x82" "cup\x82rable dans Tableur ");
 
   console.ClearScreen();

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -357,6 +358,9 @@ class Program {
 
     pid_ = ::fork();
     if (pid_ == 0) {
+      // The tests end some runs with a crash signal: no core file.
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
       ::setsid();
       const int fd = ::open(slaveName_.c_str(), O_RDWR);
       ::ioctl(fd, TIOCSCTTY, 0);
@@ -457,6 +461,10 @@ class Program {
     }
     return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
   }
+  // The signal that ended the program (once WaitForEnd returned -1).
+  int EndSignal() const { return status_ && WIFSIGNALED(*status_) ? WTERMSIG(*status_) : 0; }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
   bool Running() {
     if (status_) return false;
     int status = 0;
@@ -570,12 +578,15 @@ class EndToEndTest : public ::testing::Test {
   std::vector<fs::path> RecoveryFiles() const {
     std::vector<fs::path> files;
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(stateHome + "/vrz", ignored)) {
+    for (const auto& entry : fs::directory_iterator(StateDirectory(), ignored)) {
       files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     return files;
   }
+
+  // The state directory the program keeps its recovery files in.
+  std::string StateDirectory() const { return stateHome + "/vrz"; }
 
   // The meter with fixed readings, unless `options` says otherwise.
   void StartMeter(std::vector<std::string> options = {"--readings", "7.02", "--reply-delay", "2"}) {

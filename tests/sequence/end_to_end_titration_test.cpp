@@ -1,11 +1,16 @@
 // Whole titrations of the real program on a pseudo-terminal, against the real
 // simulated meter, saved on a drive mapped to a temporary directory; the graph
 // goes to a window on the X server of DISPLAY.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <regex>
 #include <set>
 
+#include "data/export_files.h"
+#include "data/number_text.h"
+#include "data/output_text_file.h"
+#include "pc/cp437.h"
 #include "sequence/end_to_end_fixture.h"
 
 namespace vrz::e2e {
@@ -16,6 +21,80 @@ const std::string kSheetPoint125 = " 1.2500000000E+01\t 7.0200000000E+00\r\n";
 
 std::string ValueLine(const std::string& volume, char separator = ' ') {
   return volume + separator + " 7.0200000000E+00\r\n";
+}
+
+// Keeps in memory what the program's own writer puts down.
+class WrittenBytes final : public FileSystem {
+ public:
+  int Create(const std::string&) override {
+    bytes.clear();
+    return 3;
+  }
+  long Write(int, const char* data, size_t count) override {
+    bytes.append(data, count);
+    return static_cast<long>(count);
+  }
+  int Sync(int) override { return 0; }
+  int Close(int) override { return 0; }
+  std::string bytes;
+};
+
+// The REGRESSI file the save dialogue writes with `comment` for these
+// volumes, each read as 7.02.
+std::string SavedRegressi(std::string_view comment, const std::vector<std::string>& volumes) {
+  MeasurementTable table;
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    table[static_cast<int>(i) + 1] = {ParseReal(volumes[i]).value, ParseReal("7.02").value};
+  }
+  WrittenBytes disk;
+  OutputTextFile file(disk);
+  file.Create("A:ESSAI.RRR");
+  WriteRegressiFile(file, comment, table, static_cast<int16_t>(volumes.size()));
+  EXPECT_EQ(file.TakeIoFailure(), 0);
+  return disk.bytes;
+}
+
+// The one recovery file holds exactly what the save dialogue would have
+// written for `volumes`, with the start of the titration as its comment,
+// the same start as in its name.
+void ExpectKept(const std::vector<fs::path>& kept, const std::vector<std::string>& volumes) {
+  ASSERT_EQ(kept.size(), 1u);
+  std::ifstream in(kept.front(), std::ios::binary);
+  const std::string recovery(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(recovery.substr(0, kRegressiHeader.size()), kRegressiHeader);
+  const size_t commentEnd = recovery.find("\r\n", kRegressiHeader.size());
+  ASSERT_NE(commentEnd, std::string::npos);
+  const std::string comment =
+      recovery.substr(kRegressiHeader.size(), commentEnd - kRegressiHeader.size());
+  EXPECT_EQ(recovery, SavedRegressi(comment, volumes));
+  std::smatch start;
+  ASSERT_TRUE(std::regex_match(
+      comment, start,
+      std::regex("Titrage commenc\x82 le ([0-9]{2})/([0-9]{2})/([0-9]{4}) \x85 "
+                 "([0-9]{2}):([0-9]{2}):([0-9]{2})")))
+      << comment;
+  EXPECT_EQ(kept.front().filename().string(), "vrz-" + start.str(3) + "-" + start.str(2) + "-" +
+                                                  start.str(1) + "-" + start.str(4) +
+                                                  start.str(5) + start.str(6) + ".RRR");
+}
+
+// The screen's rows run together, as the terminal wrapped them.
+std::string AllRows(const TerminalModel& screen) {
+  std::string rows;
+  for (int row = 1; row <= kTerminalRows; ++row) rows += screen.Row(row);
+  return rows;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::string Utf8(std::string_view cp437) {
+  std::string utf8;
+  for (char c : cp437) AppendCp437AsUtf8(utf8, static_cast<uint8_t>(c));
+  return utf8;
 }
 
 using EndToEndTitrationTest = EndToEndGraphTest;
@@ -218,7 +297,7 @@ TEST_F(EndToEndTitrationTest, RegressiWriteFailureOnAFullDiskIsRetriedWithNoPoin
   EXPECT_EQ(File("essai.XLS").size(), 8u + 5 + 5 * 37);
 }
 
-TEST_F(EndToEndTitrationTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegressi) {
+TEST_F(EndToEndTitrationTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegressiAndTheRecoveryFile) {
   // A directory in the file's place: no creation can take it, not even as root.
   fs::create_directory(dir + "/essai.XLS");
   StartMeter();
@@ -236,12 +315,23 @@ TEST_F(EndToEndTitrationTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegress
                                   std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\."));
   }
   EXPECT_TRUE(reported) << screen.Dump();
-  // The three end notes below the status line scroll the screen up three rows.
-  EXPECT_TRUE(screen.Shows(11, 5, "Sauvegarde pour  Tableur")) << screen.Dump();
-  EXPECT_EQ(screen.TrimmedRow(23), "Fichier enregistr\x82 : " + dir + "/essai.RRR");
-  EXPECT_EQ(screen.TrimmedRow(24), "Courbe : vrz-courbe " + dir + "/essai.RRR");
-  EXPECT_EQ(screen.TrimmedRow(25), "Erreur 005 : l'acc\x8As au fichier est refus\x82 (" + dir +
-                                       "/essai.XLS)");
+  // The run ended before the save dialogue did: the titration stays kept
+  // too, said after the explained error. The end notes below the status
+  // line scroll the screen up.
+  const std::vector<fs::path> kept = RecoveryFiles();
+  ExpectKept(kept, {"12.5"});
+  if (HasFatalFailure()) return;
+  const std::string keptLine = "1 point de mesure est conserv\x82 dans " + kept.front().string();
+  const int keptRows = static_cast<int>((keptLine.size() + 79) / 80);
+  EXPECT_TRUE(screen.Shows(11 - keptRows, 5, "Sauvegarde pour  Tableur")) << screen.Dump();
+  EXPECT_EQ(screen.TrimmedRow(23 - keptRows), "Fichier enregistr\x82 : " + dir + "/essai.RRR");
+  EXPECT_EQ(screen.TrimmedRow(24 - keptRows), "Courbe : vrz-courbe " + dir + "/essai.RRR");
+  EXPECT_EQ(screen.TrimmedRow(25 - keptRows),
+            "Erreur 005 : l'acc\x8As au fichier est refus\x82 (" + dir + "/essai.XLS)");
+  std::string keptRowsText;
+  for (int row = 26 - keptRows; row <= 25; ++row) keptRowsText += screen.Row(row);
+  EXPECT_EQ(keptRowsText.substr(0, keptLine.size()), keptLine) << screen.Dump();
+  EXPECT_EQ(Occurrences(program->Output(), Utf8(keptLine)), 1u);
   EXPECT_EQ(File("essai.RRR"), kRegressiHeader + "essai\r\n" + kPoint125);
   EXPECT_TRUE(fs::is_directory(dir + "/essai.XLS"));
   EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
@@ -311,6 +401,8 @@ TEST_F(EndToEndTitrationTest, BreakInTheMeasurementLoop) {
       const int noteRows = static_cast<int>((note.size() + 79) / 80);
       row -= noteRows - 1;
       EXPECT_EQ(screen.Text(26 - noteRows, 1, 40), note.substr(0, 40)) << screen.Dump();
+      // Said with the end notes, and not by the last words as well.
+      EXPECT_EQ(Occurrences(program->Output(), Utf8(note)), 1u) << program->Output();
     } else {
       EXPECT_TRUE(RecoveryFiles().empty()) << "nothing confirmed, nothing kept";
     }
@@ -339,6 +431,266 @@ TEST_F(EndToEndTitrationTest, BreakWhileWaitingForAReading) {
   EXPECT_EQ(screen.Text(24, 1, 2), "^C") << screen.Dump();
   EXPECT_EQ(meter->Count(kRead), 1);
   EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+}
+
+// A signal in the middle of the readings, several points confirmed: every
+// one of them is in the recovery file. A signal the program can catch has
+// the terminal restored, then the line saying where they are, once; nothing
+// can speak after SIGKILL.
+TEST_F(EndToEndTitrationTest, EverySignalMidTitrationKeepsEveryConfirmedPoint) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool caught;
+  };
+  const std::vector<std::string> volumes = {"1", "2.5", "13"};
+  for (const Case& test : {Case{"SIGTERM", SIGTERM, true}, Case{"SIGHUP", SIGHUP, true},
+                           Case{"SIGSEGV sent", SIGSEGV, true}, Case{"SIGUSR1", SIGUSR1, true},
+                           Case{"SIGXFSZ", SIGXFSZ, true}, Case{"SIGKILL", SIGKILL, false}}) {
+    SCOPED_TRACE(test.name);
+    StartMeter();
+    StartProgram();
+    LinkUp();
+    for (const std::string& volume : volumes) Point(volume);
+    TypeVolume("14");  // its live pH shows
+    if (HasFatalFailure()) return;
+    program->Signal(test.signal);
+    EXPECT_EQ(program->WaitForEnd(), -1);
+    EXPECT_EQ(program->EndSignal(), test.signal);
+    const std::vector<fs::path> kept = RecoveryFiles();
+    ExpectKept(kept, volumes);
+    if (HasFatalFailure()) return;
+    const std::string line = "3 points de mesure sont conserv\x82s dans " + kept.front().string();
+    const TerminalModel screen = program->Screen();
+    const std::string output = program->Output();
+    if (test.caught) {
+      EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+      EXPECT_TRUE(screen.defaultColours());
+      EXPECT_TRUE(screen.cursorVisible());
+      // Below the last screen, once the terminal is restored (default
+      // colours and the cursor shown first).
+      EXPECT_EQ(Occurrences(output, Utf8(line) + "\r\n"), 1u) << output;
+      EXPECT_NE(AllRows(screen).find(line), std::string::npos) << screen.Dump();
+      const size_t restored = output.rfind("\x1b[0m\x1b[?25h");
+      ASSERT_NE(restored, std::string::npos);
+      EXPECT_GT(output.find(Utf8(line)), restored);
+    } else {
+      EXPECT_EQ(output.find("conserv"), std::string::npos) << output;
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+    meter.reset();
+    program.reset();
+    std::error_code ignored;
+    fs::remove_all(StateDirectory(), ignored);
+  }
+}
+
+// vrz in its own window on DISPLAY, its standard streams on the pty; keys
+// go to the window through xdotool.
+class EndToEndWindowTest : public EndToEndTitrationTest {
+ protected:
+  void SetUp() override {
+    EndToEndTitrationTest::SetUp();
+    if (IsSkipped()) return;
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  }
+  void StartWindowProgram() {
+    program = std::make_unique<Program>(
+        std::vector<std::string>{},
+        std::map<std::string, std::string>{{"VRZ_DISPLAY", "window"},
+                                           {"VRZ_COM1", meter->path()},
+                                           {"VRZ_DRIVE_A", drive},
+                                           {"XDG_STATE_HOME", stateHome},
+                                           {"SDL_AUDIODRIVER", "dummy"}},
+        std::vector<std::string>{});
+    // Once the window is up, the signal handlers are in place.
+    // Searched again while it fails: xdotool gives up when another test's
+    // window goes away in the middle of its search.
+    const std::string search = "for i in $(seq 200); do xdotool search --all --pid " +
+                               std::to_string(program->Pid()) +
+                               " --name '^VRZ$' 2>/dev/null | grep -m1 . && exit 0; "
+                               "sleep 0.05; done; exit 1";
+    FILE* pipe = ::popen(search.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    const bool found = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    ASSERT_TRUE(found) << "no window\n" << program->Output();
+    window_ = std::strtoul(line, nullptr, 10);
+  }
+  void KeysInWindow(const std::string& keys) {
+    const std::string command =
+        "xdotool key --window " + std::to_string(window_) + " " + keys + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  // `keys`, typed again (a few times at most) while the meter has not heard
+  // `command` more than `count` times: they may land in a keyboard flush.
+  void KeysUntilHeard(const std::string& keys, std::string_view command, int count) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      KeysInWindow(keys);
+      if (HasFatalFailure() || meter->WaitHeardMoreThan(command, count, 1500)) return;
+    }
+    FAIL() << "the meter never heard more than " << count << " for " << keys;
+  }
+  unsigned long window_ = 0;
+};
+
+// Ctrl+C typed in the terminal the window was started from: the kernel sends
+// SIGINT with the si_code of a fault, and it still ends the program at once.
+TEST_F(EndToEndWindowTest, SigintFromTheTerminalEndsTheProgram) {
+  StartMeter();
+  StartWindowProgram();
+  if (HasFatalFailure()) return;
+  program->Type("\x03");
+  EXPECT_EQ(program->WaitForEnd(), -1);
+  EXPECT_EQ(program->EndSignal(), SIGINT);
+}
+
+// SIGTERM with the window open, in the middle of the readings: the points
+// are kept, and standard error says where.
+TEST_F(EndToEndWindowTest, SigtermSaysWhereThePointsAreOnStandardError) {
+  StartMeter();
+  StartWindowProgram();
+  if (HasFatalFailure()) return;
+  KeysUntilHeard("1 Return", kIdentify, 0);
+  KeysUntilHeard("space", kModeQuery, 0);
+  for (const char* keys : {"1 2 period 5 Return", "1 3 Return"}) {
+    KeysUntilHeard(keys, kRead, meter->Count(kRead));
+    if (HasFatalFailure()) return;
+    // Held while the Enter goes in: at most one reading more for this point.
+    meter->Pause();
+    KeysInWindow("Return");
+    meter->Resume();
+    ASSERT_TRUE(meter->WaitQuiet(kRead, 300));
+  }
+  KeysUntilHeard("1 4 Return", kRead, meter->Count(kRead));  // its live pH shows
+  if (HasFatalFailure()) return;
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForEnd(), -1);
+  EXPECT_EQ(program->EndSignal(), SIGTERM);
+  const std::vector<fs::path> kept = RecoveryFiles();
+  ExpectKept(kept, {"12.5", "13"});
+  if (HasFatalFailure()) return;
+  const std::string line = "2 points de mesure sont conserv\x82s dans " + kept.front().string();
+  EXPECT_EQ(Occurrences(program->Output(), Utf8(line) + "\r\n"), 1u) << program->Output();
+}
+
+// The recovery file goes once the save dialogue has written the files; it is
+// there until then.
+TEST_F(EndToEndTitrationTest, TheRecoveryFileGoesAfterTheSave) {
+  for (const bool regressiOnly : {false, true}) {
+    SCOPED_TRACE(regressiOnly ? "/R" : "both files");
+    StartMeter();
+    StartProgram(regressiOnly ? std::vector<std::string>{"/R"} : std::vector<std::string>{});
+    LinkUp();
+    Point("12.5");
+    Point("13");
+    EndAcquisition("2");
+    ExpectKept(RecoveryFiles(), {"12.5", "13"});
+    Save();
+    EXPECT_EQ(program->WaitForEnd(), 0);
+    EXPECT_EQ(File("essai.RRR"), SavedRegressi("essai", {"12.5", "13"}));
+    EXPECT_TRUE(RecoveryFiles().empty());
+    EXPECT_TRUE(fs::is_directory(StateDirectory()));
+    EXPECT_EQ(program->Output().find("conserv"), std::string::npos) << program->Output();
+    meter.reset();
+    program.reset();
+    std::error_code ignored;
+    fs::remove_all(dir + "/essai.RRR", ignored);
+    fs::remove_all(dir + "/essai.XLS", ignored);
+  }
+}
+
+// Older runs' files beside it: the twenty newest stay, this run's among
+// them; a file of the user's own is never touched.
+TEST_F(EndToEndTitrationTest, TheTwentyNewestRecoveryFilesStay) {
+  fs::create_directories(StateDirectory());
+  std::vector<std::string> older;
+  for (int i = 1; i <= 25; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "vrz-2001-01-01-0000%02d.RRR", i);
+    older.push_back(name);
+    std::ofstream(StateDirectory() + "/" + name) << "older";
+  }
+  std::ofstream(StateDirectory() + "/notes.txt") << "mine";
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  TypeVolume("13");
+  if (HasFatalFailure()) return;
+  program->Type("\x03");
+  EXPECT_EQ(program->WaitForEnd(), 255);
+  std::vector<std::string> names;
+  for (const fs::path& file : RecoveryFiles()) names.push_back(file.filename().string());
+  ASSERT_EQ(names.size(), 21u);
+  EXPECT_EQ(names.front(), "notes.txt");
+  // The six oldest went.
+  EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.begin() + 20),
+            std::vector<std::string>(older.begin() + 6, older.end()));
+  EXPECT_EQ(names.back().rfind("vrz-20", 0), 0u);
+  EXPECT_GT(names.back(), older.back());
+}
+
+// A state directory that cannot be written: the titration goes on and is
+// saved as usual, with one notice at the end.
+class EndToEndUnwritableStateTest : public EndToEndTitrationTest {
+ protected:
+  void SaveAndExpectOneNotice(const std::string& reason) {
+    StartMeter();
+    StartProgram();
+    LinkUp();
+    Point("12.5");
+    Point("13");
+    EndAcquisition("2");
+    Save();
+    EXPECT_EQ(program->WaitForEnd(), 0);
+    EXPECT_EQ(File("essai.RRR"), SavedRegressi("essai", {"12.5", "13"}));
+    EXPECT_EQ(File("essai.XLS").size(), 8u + 5 + 2 * 37);
+    const std::string notice = "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours dans " +
+                               StateDirectory() + " : " + reason;
+    const std::string output = program->Output();
+    EXPECT_EQ(Occurrences(output, Utf8(notice)), 1u) << output;
+    EXPECT_NE(AllRows(program->Screen()).find(notice), std::string::npos)
+        << program->Screen().Dump();
+    EXPECT_EQ(output.find("points de mesure"), std::string::npos);
+  }
+};
+
+TEST_F(EndToEndUnwritableStateTest, AFileInPlaceOfTheStateHome) {
+  fs::remove(stateHome);
+  std::ofstream(stateHome) << "not a folder";
+  SaveAndExpectOneNotice("un fichier occupe la place d'un dossier");
+}
+
+// Ended by a signal before the save, the program still says that nothing
+// could be kept, below the restored terminal.
+TEST_F(EndToEndUnwritableStateTest, SaidAtASignalToo) {
+  fs::remove(stateHome);
+  std::ofstream(stateHome) << "not a folder";
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  TypeVolume("13");
+  if (HasFatalFailure()) return;
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForEnd(), -1);
+  const std::string notice = "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours dans " +
+                             StateDirectory() + " : un fichier occupe la place d'un dossier";
+  EXPECT_EQ(Occurrences(program->Output(), Utf8(notice) + "\r\n"), 1u) << program->Output();
+  EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
+}
+
+TEST_F(EndToEndUnwritableStateTest, AReadOnlyDisk) {
+  if (::mount("tmpfs", stateHome.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+    GTEST_SKIP() << "no read-only disk can be mounted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{stateHome};
+  SaveAndExpectOneNotice("le disque est en lecture seule");
 }
 
 // Without an X server the graph cannot open: the first drawing ends the run.
