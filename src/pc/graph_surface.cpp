@@ -122,15 +122,15 @@ void GraphSurface::DrawText(int16_t x, int16_t y, std::string_view text) {
         top + cell <= Framebuffer::kHeight) {
       video_.MarkGraph(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left) + cell,
                        static_cast<int>(top) + cell);
+      // Each set bit is a size x size square, written a run of pixels a row.
       const uint8_t* glyph = Glyph8x8(c);
       for (int row = 0; row < 8; ++row) {
-        for (int bit = 0; bit < 8; ++bit) {
-          if ((glyph[row] & (0x80 >> bit)) == 0) continue;
-          for (int sy = 0; sy < size; ++sy) {
-            for (int sx = 0; sx < size; ++sx) {
-              video_.graph.At(static_cast<int>(left) + bit * size + sx,
-                              static_cast<int>(top) + row * size + sy) = colour_;
-            }
+        const uint8_t bits = glyph[row];
+        if (bits == 0) continue;
+        uint8_t* line = &video_.graph.At(static_cast<int>(left), static_cast<int>(top) + row * size);
+        for (int sy = 0; sy < size; ++sy, line += Framebuffer::kWidth) {
+          for (int bit = 0; bit < 8; ++bit) {
+            if ((bits & (0x80 >> bit)) != 0) std::fill_n(line + bit * size, size, colour_);
           }
         }
       }
