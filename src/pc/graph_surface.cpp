@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "pc/fonts.h"
@@ -122,16 +123,24 @@ void GraphSurface::DrawText(int16_t x, int16_t y, std::string_view text) {
         top + cell <= Framebuffer::kHeight) {
       video_.MarkGraph(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left) + cell,
                        static_cast<int>(top) + cell);
-      // Each set bit is a size x size square, written a run of pixels a row.
+      // Each set bit is a size x size square: a run of set bits is written
+      // as one stretch of pixels on each of its `size` rows.
       const uint8_t* glyph = Glyph8x8(c);
       for (int row = 0; row < 8; ++row) {
-        const uint8_t bits = glyph[row];
-        if (bits == 0) continue;
+        const unsigned bits = glyph[row];
         uint8_t* line = &video_.graph.At(static_cast<int>(left), static_cast<int>(top) + row * size);
-        for (int sy = 0; sy < size; ++sy, line += Framebuffer::kWidth) {
-          for (int bit = 0; bit < 8; ++bit) {
-            if ((bits & (0x80 >> bit)) != 0) std::fill_n(line + bit * size, size, colour_);
+        for (int bit = 0; bit < 8;) {
+          if ((bits & (0x80u >> bit)) == 0) {
+            ++bit;
+            continue;
           }
+          int end = bit + 1;
+          while (end < 8 && (bits & (0x80u >> end)) != 0) ++end;
+          for (int sy = 0; sy < size; ++sy) {
+            std::memset(line + sy * Framebuffer::kWidth + bit * size, colour_,
+                        static_cast<size_t>((end - bit) * size));
+          }
+          bit = end;
         }
       }
     }

@@ -166,7 +166,7 @@ void WindowLoop::Loop() {
     // Destroyed by another client: as if closed by the user.
     if (WindowDestroyed() && !mailbox_.Closed()) OnClose();
     if (quit_) break;
-    if (lookForEvents || spokeToServer_) {
+    if (lookForEvents || (spokeToServer_ && DesktopEventsWaiting(window_))) {
       SDL_PumpEvents();
       if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         lookForEvents = true;

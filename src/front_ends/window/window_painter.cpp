@@ -7,6 +7,10 @@
 
 namespace vrz {
 
+WindowPainter::WindowPainter(SDL_Window* window) : window_(window) {}
+
+WindowPainter::~WindowPainter() = default;
+
 bool WindowPainter::ShowNewScreen(const std::vector<PictureRect>& areas) {
   if (!haveScreen_ || shown_.graphics) blinkOn_ = true;
   haveScreen_ = true;
@@ -89,7 +93,15 @@ bool WindowPainter::Paint(const std::vector<PictureRect>& areas) {
   if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else if (!sent.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+    if (!desktopPixelsTried_) {
+      desktopPixelsTried_ = true;
+      desktopPixels_ = DesktopPixels::For(window_, surface_);
+    }
+    if (desktopPixels_) {
+      desktopPixels_->Put(surface_, sent.data(), static_cast<int>(sent.size()));
+    } else {
+      SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+    }
   }
   return true;
 }
