@@ -111,6 +111,18 @@ void GraphSurface::DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   DrawLine(x1, y2, x1, y1);
 }
 
+namespace {
+
+// Sets `count` pixels from `line` to `colour`; whether any was another colour.
+bool Fill(uint8_t* line, size_t count, uint8_t colour) {
+  bool changed = false;
+  for (size_t i = 0; i < count; ++i) changed |= line[i] != colour;
+  if (changed) std::memset(line, colour, count);
+  return changed;
+}
+
+}  // namespace
+
 void GraphSurface::DrawText(int16_t x, int16_t y, std::string_view text) {
   RequireOpen();
   const int size = textSize_;
@@ -121,11 +133,12 @@ void GraphSurface::DrawText(int16_t x, int16_t y, std::string_view text) {
     // A character that does not fit entirely on the screen is not drawn.
     if (left >= 0 && top >= 0 && left + cell <= Framebuffer::kWidth &&
         top + cell <= Framebuffer::kHeight) {
-      video_.MarkGraph(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left) + cell,
-                       static_cast<int>(top) + cell);
       // Each set bit is a size x size square: a run of set bits is written
-      // as one stretch of pixels on each of its `size` rows.
+      // as one stretch of pixels on each of its `size` rows. Only a cell
+      // whose pixels changed is marked: the live reading's caption, drawn
+      // again at every reading, costs the front end nothing.
       const uint8_t* glyph = Glyph8x8(c);
+      bool changed = false;
       for (int row = 0; row < 8; ++row) {
         const unsigned bits = glyph[row];
         uint8_t* line = &video_.graph.At(static_cast<int>(left), static_cast<int>(top) + row * size);
@@ -137,11 +150,15 @@ void GraphSurface::DrawText(int16_t x, int16_t y, std::string_view text) {
           int end = bit + 1;
           while (end < 8 && (bits & (0x80u >> end)) != 0) ++end;
           for (int sy = 0; sy < size; ++sy) {
-            std::memset(line + sy * Framebuffer::kWidth + bit * size, colour_,
-                        static_cast<size_t>((end - bit) * size));
+            changed |= Fill(line + sy * Framebuffer::kWidth + bit * size,
+                            static_cast<size_t>((end - bit) * size), colour_);
           }
           bit = end;
         }
+      }
+      if (changed) {
+        video_.MarkGraph(static_cast<int>(left), static_cast<int>(top),
+                         static_cast<int>(left) + cell, static_cast<int>(top) + cell);
       }
     }
     left += cell;

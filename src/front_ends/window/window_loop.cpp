@@ -151,8 +151,8 @@ void WindowLoop::Run() {
 void WindowLoop::Loop() {
   // Looking for events costs system calls on the X connection: it is done
   // when the connection had something, when a timer ran out, and after
-  // talking to the server (its replies bring events with them, into Xlib's
-  // queue, not onto the connection). A wake for a frame alone goes
+  // waiting for an answer of the server (which brings events along, into
+  // Xlib's queue, not onto the connection). A wake for a frame alone goes
   // straight to the drawing.
   bool lookForEvents = true;
   while (!quit_) {
@@ -166,7 +166,7 @@ void WindowLoop::Loop() {
     // Destroyed by another client: as if closed by the user.
     if (WindowDestroyed() && !mailbox_.Closed()) OnClose();
     if (quit_) break;
-    if (lookForEvents || (spokeToServer_ && DesktopEventsWaiting(window_))) {
+    if (lookForEvents || spokeToServer_) {
       SDL_PumpEvents();
       if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         lookForEvents = true;
@@ -313,7 +313,7 @@ void WindowLoop::Redraw() {
 
 void WindowLoop::Published(bool painted) {
   if (!painted) return;
-  spokeToServer_ = true;
+  if (painter_->EventsMayWait()) spokeToServer_ = true;
   lastPaintMs_ = NowMs();
   mailbox_.Publish(painter_->Presentation());
   UpdateBlink();

@@ -37,6 +37,10 @@ class WindowPainter {
   // The desktop lost the window's pixels (uncovered, restored).
   void Exposed();
 
+  // Whether the last paint may have left X events in the X library's queue
+  // (SDL's updates wait for the server's answer, which brings them along).
+  bool EventsMayWait() const { return eventsMayWait_; }
+
   // What the window shows now (the count aside).
   WindowHost::Presented Presentation() const;
   WindowHost::Capture Capture() const;
@@ -49,6 +53,7 @@ class WindowPainter {
   // Parts of them to the X server without waiting; null: SDL sends them.
   std::unique_ptr<DesktopPixels> desktopPixels_;
   bool desktopPixelsTried_ = false;
+  bool eventsMayWait_ = false;
   int viewScale_ = 1;               // the picture's place in the window
   int viewX_ = 0;
   int viewY_ = 0;

@@ -153,14 +153,6 @@ bool ReadLockStates(SDL_Window* window, uint16_t& mod) {
   return true;
 }
 
-bool DesktopEventsWaiting(SDL_Window* window) {
-  // Looked up each time: Xlib may be unloaded and loaded again with the next window.
-  const auto eventsQueued = XlibFunction<int (*)(Display*, int)>("XEventsQueued");
-  Display* display = XDisplayOf(window);
-  if (display == nullptr || eventsQueued == nullptr) return true;
-  return eventsQueued(display, QueuedAfterReading) > 0;
-}
-
 int DisplayConnectionFd(SDL_Window* window) {
   Display* display = XDisplayOf(window);
   return display != nullptr ? ConnectionNumber(display) : -1;
@@ -196,6 +188,7 @@ struct DesktopPixels::Xlib {
   XImage image{};
   int (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned) = nullptr;
   int (*flush)(Display*) = nullptr;
+  int (*eventsQueued)(Display*, int) = nullptr;
   int (*freeGc)(Display*, GC) = nullptr;
   Status (*initImage)(XImage*) = nullptr;
 };
@@ -215,10 +208,12 @@ std::unique_ptr<DesktopPixels> DesktopPixels::For(SDL_Window* window, SDL_Surfac
   auto createGc = XlibFunction<GC (*)(Display*, Drawable, unsigned long, XGCValues*)>("XCreateGC");
   xlib->putImage = XlibFunction<decltype(xlib->putImage)>("XPutImage");
   xlib->flush = XlibFunction<decltype(xlib->flush)>("XFlush");
+  xlib->eventsQueued = XlibFunction<decltype(xlib->eventsQueued)>("XEventsQueued");
   xlib->freeGc = XlibFunction<decltype(xlib->freeGc)>("XFreeGC");
   xlib->initImage = XlibFunction<decltype(xlib->initImage)>("XInitImage");
   if (getAttributes == nullptr || createGc == nullptr || xlib->putImage == nullptr ||
-      xlib->flush == nullptr || xlib->freeGc == nullptr || xlib->initImage == nullptr) {
+      xlib->flush == nullptr || xlib->eventsQueued == nullptr || xlib->freeGc == nullptr ||
+      xlib->initImage == nullptr) {
     return nullptr;
   }
   XWindowAttributes attributes{};
@@ -261,7 +256,7 @@ DesktopPixels::DesktopPixels(std::unique_ptr<Xlib> xlib) : xlib_(std::move(xlib)
 
 DesktopPixels::~DesktopPixels() { xlib_->freeGc(xlib_->display, xlib_->gc); }
 
-void DesktopPixels::Put(SDL_Surface* surface, const SDL_Rect* rects, int count) {
+bool DesktopPixels::Put(SDL_Surface* surface, const SDL_Rect* rects, int count) {
   XImage& image = xlib_->image;
   if (image.data != surface->pixels || image.width != surface->w || image.height != surface->h ||
       image.bytes_per_line != surface->pitch) {
@@ -277,7 +272,9 @@ void DesktopPixels::Put(SDL_Surface* surface, const SDL_Rect* rects, int count) 
     xlib_->putImage(xlib_->display, xlib_->window, xlib_->gc, &image, r.x, r.y, r.x, r.y,
                     static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
   }
+  // The flush also reads what the connection holds into the queue.
   xlib_->flush(xlib_->display);
+  return xlib_->eventsQueued(xlib_->display, QueuedAlready) > 0;
 }
 
 #else
@@ -286,7 +283,7 @@ struct DesktopPixels::Xlib {};
 DesktopPixels::DesktopPixels(std::unique_ptr<Xlib> xlib) : xlib_(std::move(xlib)) {}
 std::unique_ptr<DesktopPixels> DesktopPixels::For(SDL_Window*, SDL_Surface*) { return nullptr; }
 DesktopPixels::~DesktopPixels() = default;
-void DesktopPixels::Put(SDL_Surface*, const SDL_Rect*, int) {}
+bool DesktopPixels::Put(SDL_Surface*, const SDL_Rect*, int) { return true; }
 
 void WatchDisplayLoss(SDL_Window*, void (*)()) {}
 void WatchWindowDestruction(SDL_Window*) {}
@@ -294,7 +291,6 @@ void NoteDesktopEvent(const SDL_Event&) {}
 bool WindowDestroyed() { return false; }
 void SettleDesktopErrors() {}
 bool ReadLockStates(SDL_Window*, uint16_t&) { return false; }
-bool DesktopEventsWaiting(SDL_Window*) { return true; }
 int DisplayConnectionFd(SDL_Window*) { return -1; }
 bool SetDesktopTitle(SDL_Window*, const std::string&) { return false; }
 

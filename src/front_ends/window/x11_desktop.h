@@ -43,12 +43,6 @@ bool ReadLockStates(SDL_Window* window, uint16_t& mod);
 // program; the program has no other use for the bus, so it lets it go.
 void ReleaseDesktopBus();
 
-// Whether X has events for the window after a talk with the server (its
-// replies bring events along, which wait in the X library's queues, not on
-// the connection): one look at the connection, where SDL's own look takes
-// several. True when not on X: SDL must look.
-bool DesktopEventsWaiting(SDL_Window* window);
-
 // The X connection's descriptor, to wait on beside others; -1 when not on X.
 int DisplayConnectionFd(SDL_Window* window);
 
@@ -73,8 +67,10 @@ class DesktopPixels {
   DesktopPixels& operator=(const DesktopPixels&) = delete;
 
   // Sends these parts of `surface` (the one given to For, or the one taken
-  // again after a resize, in the same format).
-  void Put(SDL_Surface* surface, const SDL_Rect* rects, int count);
+  // again after a resize, in the same format). True when events came in
+  // meanwhile: they wait in the X library's queue, no longer on the
+  // connection, for SDL to take.
+  bool Put(SDL_Surface* surface, const SDL_Rect* rects, int count);
 
   struct Xlib;
 
