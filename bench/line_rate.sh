@@ -26,6 +26,19 @@
 # Goal, on the medians over the runs: vrz's CPU at most 1.5 x the C
 # client's, readings at 99 % or more of the line's limit, and no measurable
 # CPU while waiting (at most one clock tick over each idle interval).
+#
+# Figures (release build, -r 5 -s 20 -p -x, medians; a shared, noisy
+# machine: the same build moves by 0.3 % between sets of runs):
+#   before     vrz 2.10 %  C 0.90 %  ratio 2.33  readings 99.1 %  idle 0.00
+#              (-r 3 -s 10: vrz 1.90, C 0.70, ratio 2.71, 702 wakes/s)
+#   after      vrz 1.50 %  C 0.75 %  ratio 2.00  readings 99.2 %  idle 0.00
+#              (another set: vrz 1.25, C 0.60, ratio 2.08), 652 wakes/s
+# Per reading, the window's thread went from 2 wakes and 16 system calls to
+# 1 wake and 5 (its pixels to X without SDL's wait for an answer; no look
+# for events on a wake for a frame); the program's thread from 2 posts to
+# the window to 1, and no read of the window's descriptor at each byte.
+# What is left is mostly the program's own wake at each byte of the reply
+# (as the C client's) and the window's one wake a reading.
 set -euo pipefail
 
 usage() {

@@ -1,7 +1,10 @@
 #include "pc/graph_surface.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "pc/fonts.h"
@@ -110,29 +113,97 @@ void GraphSurface::DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   DrawLine(x1, y2, x1, y1);
 }
 
+namespace {
+
+// Sets `count` pixels from `line` to `colour`; whether any was another colour.
+bool Fill(uint8_t* line, size_t count, uint8_t colour) {
+  bool changed = false;
+  for (size_t i = 0; i < count; ++i) changed |= line[i] != colour;
+  if (changed) std::memset(line, colour, count);
+  return changed;
+}
+
+// For each pattern of `bitsPerWord` glyph bits (the leftmost first), the
+// eight pixels they cover at `size` pixels a bit: 0xFF where a bit is set,
+// in the order the pixels lie in memory (a little-endian word).
+template <int bitsPerWord, int size>
+constexpr std::array<uint64_t, 1 << bitsPerWord> PixelMasks() {
+  std::array<uint64_t, 1 << bitsPerWord> masks{};
+  for (unsigned bits = 0; bits < masks.size(); ++bits) {
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      if ((bits & (1u << (bitsPerWord - 1 - pixel / size))) != 0) {
+        masks[bits] |= uint64_t{0xFF} << (8 * pixel);
+      }
+    }
+  }
+  return masks;
+}
+constexpr auto kByteMasks = PixelMasks<8, 1>();    // a glyph row at size 1
+constexpr auto kNibbleMasks = PixelMasks<4, 2>();  // half a glyph row at size 2
+
+// Sets the pixels of `mask` in the eight at `at` to `fill` (the colour in
+// each byte); whether any of them changed.
+bool PutMasked(uint8_t* at, uint64_t mask, uint64_t fill) {
+  uint64_t pixels;
+  std::memcpy(&pixels, at, sizeof pixels);
+  const uint64_t drawn = (pixels & ~mask) | (fill & mask);
+  std::memcpy(at, &drawn, sizeof drawn);
+  return drawn != pixels;
+}
+
+}  // namespace
+
 void GraphSurface::DrawText(int16_t x, int16_t y, std::string_view text) {
   RequireOpen();
   const int size = textSize_;
   const int cell = 8 * size;
+  const uint64_t fill = uint64_t{colour_} * 0x0101010101010101u;
+  // The sizes the program uses are drawn eight pixels at a time.
+  const bool wordWise = std::endian::native == std::endian::little && (size == 1 || size == 2);
   long left = x;
   for (unsigned char c : text) {
     const long top = y;
     // A character that does not fit entirely on the screen is not drawn.
     if (left >= 0 && top >= 0 && left + cell <= Framebuffer::kWidth &&
         top + cell <= Framebuffer::kHeight) {
-      video_.MarkGraph(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left) + cell,
-                       static_cast<int>(top) + cell);
+      // Each set bit is a size x size square of the colour; the other pixels
+      // stay. Only a cell whose pixels changed is marked: the live reading's
+      // caption, drawn again at every reading, costs the front end nothing.
       const uint8_t* glyph = Glyph8x8(c);
+      bool changed = false;
       for (int row = 0; row < 8; ++row) {
-        for (int bit = 0; bit < 8; ++bit) {
-          if ((glyph[row] & (0x80 >> bit)) == 0) continue;
-          for (int sy = 0; sy < size; ++sy) {
-            for (int sx = 0; sx < size; ++sx) {
-              video_.graph.At(static_cast<int>(left) + bit * size + sx,
-                              static_cast<int>(top) + row * size + sy) = colour_;
+        const unsigned bits = glyph[row];
+        if (bits == 0) continue;
+        uint8_t* line = &video_.graph.At(static_cast<int>(left), static_cast<int>(top) + row * size);
+        if (wordWise) {
+          for (int sy = 0; sy < size; ++sy, line += Framebuffer::kWidth) {
+            if (size == 1) {
+              changed |= PutMasked(line, kByteMasks[bits], fill);
+            } else {
+              changed |= PutMasked(line, kNibbleMasks[bits >> 4], fill);
+              changed |= PutMasked(line + 8, kNibbleMasks[bits & 0x0F], fill);
             }
           }
+          continue;
         }
+        // Other sizes: each run of set bits as one stretch a pixel row.
+        for (int bit = 0; bit < 8;) {
+          if ((bits & (0x80u >> bit)) == 0) {
+            ++bit;
+            continue;
+          }
+          int end = bit + 1;
+          while (end < 8 && (bits & (0x80u >> end)) != 0) ++end;
+          for (int sy = 0; sy < size; ++sy) {
+            changed |= Fill(line + sy * Framebuffer::kWidth + bit * size,
+                            static_cast<size_t>((end - bit) * size), colour_);
+          }
+          bit = end;
+        }
+      }
+      if (changed) {
+        video_.MarkGraph(static_cast<int>(left), static_cast<int>(top),
+                         static_cast<int>(left) + cell, static_cast<int>(top) + cell);
       }
     }
     left += cell;

@@ -153,7 +153,8 @@ bool Uart8250::WaitLineStatus(uint8_t bits, int timeoutMs) {
     LinkWait wait = link_ ? link_->WaitFor(receive, transmit) : LinkWait{};
     int64_t wake = wait.wakeAtMs;
     if (deadline >= 0 && (wake < 0 || deadline < wake)) wake = deadline;
-    const int64_t now = frontEnd_.NowMs();
+    // No clock read for a wait without a limit (each byte of a reply).
+    const int64_t now = wake >= 0 ? frontEnd_.NowMs() : 0;
     const bool timeIsUp = deadline >= 0 && now >= deadline;
     wait.fd.ready = 0;
     // When the time is up this is one last look, without sleeping.

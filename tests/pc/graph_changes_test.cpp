@@ -83,6 +83,46 @@ TEST(GraphChanges, EachWriteMarksTheBoxItChanged) {
   }
 }
 
+// Text drawn again as it is (the live reading's caption, at every reading)
+// changes no pixel and marks nothing; of a text drawn with one character
+// different, only that character's cell.
+TEST(GraphChanges, TextDrawnAgainMarksOnlyTheCellsItChanged) {
+  struct Redraw {
+    const char* first;
+    const char* again;
+    GraphBox marked;
+  };
+  const Redraw redraws[] = {
+      {"Valider", "Valider", {}},
+      {"7.02", "7.13", {316, 400, 332, 408}},
+      {"\xDB\xDB", " \xDB", {}},  // a space paints no pixel
+      {"AB", "\xDB" "B", {300, 400, 308, 408}},
+  };
+  for (const Redraw& redraw : redraws) {
+    SCOPED_TRACE(redraw.again);
+    HeadlessMachine pc;
+    Video& video = pc.machine.video;
+    pc.machine.console.Start();
+    pc.machine.graph.OpenSurface();
+    pc.machine.graph.DrawText(300, 400, redraw.first);
+    (void)video.TakeGraphChanges();
+    const Framebuffer before = video.graph;
+    const uint64_t version = video.version;
+    pc.machine.graph.DrawText(300, 400, redraw.again);
+    EXPECT_EQ(video.TakeGraphChanges(), redraw.marked);
+    EXPECT_GT(video.version, version);
+    int changedOutside = 0;
+    for (int y = 0; y < Framebuffer::kHeight; ++y) {
+      for (int x = 0; x < Framebuffer::kWidth; ++x) {
+        const GraphBox& m = redraw.marked;
+        const bool inside = x >= m.left && x < m.right && y >= m.top && y < m.bottom;
+        if (!inside && video.graph.At(x, y) != before.At(x, y)) ++changedOutside;
+      }
+    }
+    EXPECT_EQ(changedOutside, 0);
+  }
+}
+
 TEST(GraphChanges, BoxesAddUpToTheBoxAroundThem) {
   GraphBox box;
   box.Add({});

@@ -116,6 +116,31 @@ TEST_F(GraphSurfaceTest, SizeTwoScalesEachBitToASquare) {
   EXPECT_EQ(CountLit(), 256);
 }
 
+// At every size each set bit of the glyph is a square of the colour and
+// every other pixel keeps what was under it.
+TEST_F(GraphSurfaceTest, EachSizePaintsExactlyTheScaledGlyphBits) {
+  const std::string text = "pH 7.02_\xDB\x7F";
+  for (const int size : {1, 2, 3}) {
+    SCOPED_TRACE(size);
+    graph.UseColour(5);
+    for (int16_t y = 100; y < 100 + 8 * size; ++y) graph.DrawLine(96, y, 400, y);
+    graph.UseColour(12);
+    graph.UseTextSize(size);
+    graph.DrawText(100, 100, text);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint8_t* glyph = Glyph8x8(static_cast<uint8_t>(text[i]));
+      for (int y = 0; y < 8 * size; ++y) {
+        for (int x = 0; x < 8 * size; ++x) {
+          const bool set = (glyph[y / size] & (0x80 >> (x / size))) != 0;
+          const int px = 100 + static_cast<int>(i) * 8 * size + x;
+          ASSERT_EQ(pc.Pixel(px, 100 + y), set ? 12 : 5) << i << ": " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(pc.Pixel(99, 100), 5);
+  }
+}
+
 TEST_F(GraphSurfaceTest, CharactersThatDoNotFitAreNotDrawn) {
   graph.UseTextSize(2);
   graph.DrawText(20, 460, std::string(50, '\xDB'));  // 38 fit: the 38th ends at x = 627

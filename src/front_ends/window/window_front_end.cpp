@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -31,16 +32,25 @@ int64_t WindowFrontEnd::NowMs() {
 int WindowFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
   host_->Show(video_);
   const uint64_t changesBefore = keyboard_.ChangeCount();
-  host_->PumpInput(keyboard_);
+  if (host_->InputWaiting()) host_->PumpInput(keyboard_);
   if (keyboard_.ChangeCount() != changesBefore) {
     for (WaitFd& fd : fds) fd.ready = 0;
     return 0;
   }
-  // The caller's descriptors and the window's wake-up, in one poll.
-  std::vector<pollfd> all;
-  all.reserve(fds.size() + 1);
-  for (const WaitFd& fd : fds) all.push_back(ToPollFd(fd));
-  all.push_back(pollfd{host_->WakeFd(), POLLIN, 0});
+  // The caller's descriptors and the window's wake-up, in one poll; on the
+  // stack for the few a wait has (this runs at every byte of the line).
+  constexpr size_t kFewFds = 4;
+  std::array<pollfd, kFewFds + 1> few;
+  std::vector<pollfd> many;
+  std::span<pollfd> all;
+  if (fds.size() <= kFewFds) {
+    all = std::span<pollfd>(few.data(), fds.size() + 1);
+  } else {
+    many.resize(fds.size() + 1);
+    all = many;
+  }
+  for (size_t i = 0; i < fds.size(); ++i) all[i] = ToPollFd(fds[i]);
+  all.back() = pollfd{host_->WakeFd(), POLLIN, 0};
   const int64_t deadline = timeoutMs >= 0 ? NowMs() + timeoutMs : -1;
   for (;;) {
     int wait = -1;
@@ -60,11 +70,11 @@ int WindowFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
 }
 
 void WindowFrontEnd::PollInput() {
-  host_->PumpInput(keyboard_);
+  if (host_->InputWaiting()) host_->PumpInput(keyboard_);
   host_->ShowIfDue(video_);
 }
 
-void WindowFrontEnd::ScreenChanged() { host_->ShowIfDue(video_); }
+void WindowFrontEnd::ScreenChanged() { host_->Changed(video_); }
 
 void WindowFrontEnd::Flush() { host_->Show(video_); }
 

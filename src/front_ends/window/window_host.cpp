@@ -69,6 +69,8 @@ WindowHost::~WindowHost() {
 
 int WindowHost::WakeFd() const { return mailbox_->WakeFd(); }
 
+bool WindowHost::InputWaiting() const { return mailbox_->HasNews(); }
+
 void WindowHost::PumpInput(KeyboardData& keyboard) {
   std::vector<WindowKey> keys = mailbox_->TakeInput();
   for (const WindowKey& key : keys) {
@@ -78,6 +80,7 @@ void WindowHost::PumpInput(KeyboardData& keyboard) {
 }
 
 void WindowHost::Show(Video& video) {
+  firstUnshownMs_ = -1;
   if (shownOnce_ && video.version == shownVersion_ && video.graphicsMode == shownGraphics_) {
     return;
   }
@@ -93,6 +96,16 @@ void WindowHost::Show(Video& video) {
 
 void WindowHost::ShowIfDue(Video& video) {
   if (WindowLoop::NowMs() - lastShowMs_ >= WindowLoop::kFrameMs) Show(video);
+}
+
+void WindowHost::Changed(Video& video) {
+  const int64_t now = WindowLoop::NowMs();
+  if (firstUnshownMs_ < 0) {
+    firstUnshownMs_ = now;
+  } else if (now - firstUnshownMs_ >= WindowLoop::kFrameMs &&
+             now - lastShowMs_ >= WindowLoop::kFrameMs) {
+    Show(video);
+  }
 }
 
 void WindowHost::StartTone(int hz) {

@@ -38,12 +38,19 @@ class WindowHost {
   int WakeFd() const;
   // Feeds the window's queued input into the keyboard data; never blocks.
   void PumpInput(KeyboardData& keyboard);
+  // Whether PumpInput may find something (no system call); a wait that saw
+  // WakeFd() readable pumps whatever this says.
+  bool InputWaiting() const;
   // Hands the window a copy of the video if it changed since the last one
   // (of the graph, only the part marked changed, which it takes). The window
   // redraws at most about 60 times a second.
   void Show(Video& video);
   // Same, unless a copy went out less than a frame ago.
   void ShowIfDue(Video& video);
+  // The video changed: shown only once a change has waited a frame unshown
+  // (a program busy drawing without waiting); else the next wait or key
+  // test shows it, once for all the drawing since.
+  void Changed(Video& video);
 
   void StartTone(int hz);
   void StopTone();
@@ -94,6 +101,7 @@ class WindowHost {
   bool shownGraphics_ = false;
   bool shownOnce_ = false;
   int64_t lastShowMs_ = 0;
+  int64_t firstUnshownMs_ = -1;  // when a change not yet shown was first told
 };
 
 }  // namespace vrz

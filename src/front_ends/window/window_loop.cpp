@@ -149,25 +149,39 @@ void WindowLoop::Run() {
 }
 
 void WindowLoop::Loop() {
+  // Looking for events costs system calls on the X connection: it is done
+  // when the connection had something, when a timer ran out, and after
+  // waiting for an answer of the server (which brings events along, into
+  // Xlib's queue, not onto the connection). A wake for a frame alone goes
+  // straight to the drawing.
+  bool lookForEvents = true;
   while (!quit_) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event);
+    if (lookForEvents) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) Handle(event);
+    }
+    spokeToServer_ = false;
     TakeCommands();
     RunDueTimers();
     // Destroyed by another client: as if closed by the user.
     if (WindowDestroyed() && !mailbox_.Closed()) OnClose();
     if (quit_) break;
-    // Drawing reads the server's replies, and events with them: those wait
-    // in Xlib's queue, not on the connection, so look before sleeping.
-    SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+    if (lookForEvents || spokeToServer_) {
+      SDL_PumpEvents();
+      if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        lookForEvents = true;
+        continue;
+      }
+    }
     int timeout = NextTimeout();
     if (xFd_ < 0 && (timeout < 0 || timeout > kEventlessTickMs)) timeout = kEventlessTickMs;
     pollfd fds[2] = {{mailbox_.CommandFd(), POLLIN, 0}, {xFd_, POLLIN, 0}};
-    if (::poll(fds, xFd_ >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR) {
+    const int ready = ::poll(fds, xFd_ >= 0 ? 2 : 1, timeout);
+    if (ready < 0 && errno != EINTR) {
       OnClose();  // cannot wait any more: as good as a lost window
       return;
     }
+    lookForEvents = ready <= 0 || xFd_ < 0 || fds[1].revents != 0;
   }
 }
 
@@ -198,6 +212,7 @@ void WindowLoop::TakeCommands() {
     mailbox_.PublishCapture(painter_->Capture());
   }
   if (commands.title) {
+    spokeToServer_ = true;
     if (SetDesktopTitle(window_, *commands.title)) {
       mailbox_.PublishTitle(*commands.title);
     } else {
@@ -298,6 +313,7 @@ void WindowLoop::Redraw() {
 
 void WindowLoop::Published(bool painted) {
   if (!painted) return;
+  if (painter_->EventsMayWait()) spokeToServer_ = true;
   lastPaintMs_ = NowMs();
   mailbox_.Publish(painter_->Presentation());
   UpdateBlink();

@@ -56,6 +56,7 @@ class WindowLoop {
   int64_t blinkAt_ = -1;  // deadlines on the steady clock, -1 for none
   int64_t redrawAt_ = -1;
   int64_t lastPaintMs_ = 0;
+  bool spokeToServer_ = false;  // since the loop last looked for events
   WindowKey lastDown_{};
   bool haveLastDown_ = false;
 };

@@ -93,7 +93,15 @@ void WindowMailbox::PostScreen(const Video& video, const PictureRect& graphChang
   Signal(commandFd_);
 }
 
+void WindowMailbox::WakeProgram() {
+  news_.store(true, std::memory_order_release);
+  Signal(wakeFd_);
+}
+
 std::vector<WindowKey> WindowMailbox::TakeInput() {
+  // Cleared before the descriptor is drained: news posted meanwhile sets it
+  // again or leaves the descriptor readable, so none is missed.
+  news_.store(false, std::memory_order_release);
   Drain(wakeFd_);
   std::vector<WindowKey> keys;
   std::lock_guard lock(mutex_);
@@ -170,13 +178,13 @@ void WindowMailbox::PostKey(const WindowKey& key) {
     if (typing && input_.size() >= kInputQueueLimit) return;
     input_.push_back(key);
   }
-  Signal(wakeFd_);
+  WakeProgram();
 }
 
 void WindowMailbox::KeyWentDown() {
   if (!ended_) return;
   dismissed_ = true;
-  Signal(wakeFd_);
+  WakeProgram();
 }
 
 bool WindowMailbox::TakeScreen(ScreenCopy& shown, bool first, std::vector<PictureRect>& areas) {
@@ -233,7 +241,7 @@ void WindowMailbox::WindowClosed() {
   } else {
     breakPending_ = true;
   }
-  Signal(wakeFd_);
+  WakeProgram();
 }
 
 void WindowMailbox::DisplayGone() {

@@ -50,6 +50,11 @@ class WindowMailbox {
   void AskTitle(const std::string& title);
   // The window's input since the last call.
   std::vector<WindowKey> TakeInput();
+  // Whether the window posted something since the last TakeInput (no system
+  // call: the program looks at every wake). Its wake-up descriptor may still
+  // be readable when this says false; a wait that saw it readable takes the
+  // input anyway.
+  bool HasNews() const { return news_.load(std::memory_order_acquire); }
   // Whether the window asked for a break (closed, or its display lost) since the last call.
   bool TakeBreak() { return breakPending_.exchange(false); }
   // After the program's end: asks for the title (unless empty), then blocks
@@ -95,10 +100,12 @@ class WindowMailbox {
   WindowMailbox(int wakeFd, int commandFd) : wakeFd_(wakeFd), commandFd_(commandFd) {}
   void Ask(bool WindowMailbox::*command);
   void WakeEveryWaiter();
+  void WakeProgram();  // news for the program: flag, then the descriptor
 
   const int wakeFd_;     // readable: input or news for the program
   const int commandFd_;  // readable: something for the window
 
+  std::atomic<bool> news_{false};
   std::atomic<bool> breakPending_{false};
   std::atomic<bool> closed_{false};
   std::atomic<bool> ended_{false};

@@ -7,6 +7,10 @@
 
 namespace vrz {
 
+WindowPainter::WindowPainter(SDL_Window* window) : window_(window) {}
+
+WindowPainter::~WindowPainter() = default;
+
 bool WindowPainter::ShowNewScreen(const std::vector<PictureRect>& areas) {
   if (!haveScreen_ || shown_.graphics) blinkOn_ = true;
   haveScreen_ = true;
@@ -20,7 +24,9 @@ bool WindowPainter::ToggleBlink() {
 }
 
 void WindowPainter::Exposed() {
-  if (surface_ != nullptr) SDL_UpdateWindowSurface(window_);
+  if (surface_ == nullptr) return;
+  SDL_UpdateWindowSurface(window_);
+  eventsMayWait_ = true;
 }
 
 bool WindowPainter::Paint(const std::vector<PictureRect>& areas) {
@@ -88,8 +94,18 @@ bool WindowPainter::Paint(const std::vector<PictureRect>& areas) {
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (whole) {
     SDL_UpdateWindowSurface(window_);
+    eventsMayWait_ = true;
   } else if (!sent.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+    if (!desktopPixelsTried_) {
+      desktopPixelsTried_ = true;
+      desktopPixels_ = DesktopPixels::For(window_, surface_);
+    }
+    if (desktopPixels_) {
+      eventsMayWait_ = desktopPixels_->Put(surface_, sent.data(), static_cast<int>(sent.size()));
+    } else {
+      SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+      eventsMayWait_ = true;
+    }
   }
   return true;
 }

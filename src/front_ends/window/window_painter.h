@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "front_ends/window/window_host.h"
 #include "front_ends/window/window_picture.h"
+#include "front_ends/window/x11_desktop.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -17,7 +19,8 @@ namespace vrz {
 // window (false while the window has no pixels, minimised to nothing).
 class WindowPainter {
  public:
-  explicit WindowPainter(SDL_Window* window) : window_(window) {}
+  explicit WindowPainter(SDL_Window* window);
+  ~WindowPainter();
 
   // The copy the window shows, for the mailbox to bring up to date.
   ScreenCopy& screen() { return shown_; }
@@ -34,6 +37,10 @@ class WindowPainter {
   // The desktop lost the window's pixels (uncovered, restored).
   void Exposed();
 
+  // Whether the last paint may have left X events in the X library's queue
+  // (SDL's updates wait for the server's answer, which brings them along).
+  bool EventsMayWait() const { return eventsMayWait_; }
+
   // What the window shows now (the count aside).
   WindowHost::Presented Presentation() const;
   WindowHost::Capture Capture() const;
@@ -43,6 +50,10 @@ class WindowPainter {
 
   SDL_Window* const window_;
   SDL_Surface* surface_ = nullptr;  // the window's pixels; taken again after a resize
+  // Parts of them to the X server without waiting; null: SDL sends them.
+  std::unique_ptr<DesktopPixels> desktopPixels_;
+  bool desktopPixelsTried_ = false;
+  bool eventsMayWait_ = false;
   int viewScale_ = 1;               // the picture's place in the window
   int viewX_ = 0;
   int viewY_ = 0;

@@ -5,10 +5,13 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <bit>
+#include <utility>
 #include <string>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #endif
 
@@ -178,7 +181,109 @@ bool SetDesktopTitle(SDL_Window* window, const std::string& utf8) {
   return true;
 }
 
+struct DesktopPixels::Xlib {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+  XImage image{};
+  int (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned) = nullptr;
+  int (*flush)(Display*) = nullptr;
+  int (*eventsQueued)(Display*, int) = nullptr;
+  int (*freeGc)(Display*, GC) = nullptr;
+  Status (*initImage)(XImage*) = nullptr;
+};
+
+std::unique_ptr<DesktopPixels> DesktopPixels::For(SDL_Window* window, SDL_Surface* surface) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (surface == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return nullptr;
+  }
+  auto xlib = std::make_unique<Xlib>();
+  xlib->display = info.info.x11.display;
+  xlib->window = info.info.x11.window;
+  auto getAttributes =
+      XlibFunction<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+  auto createGc = XlibFunction<GC (*)(Display*, Drawable, unsigned long, XGCValues*)>("XCreateGC");
+  xlib->putImage = XlibFunction<decltype(xlib->putImage)>("XPutImage");
+  xlib->flush = XlibFunction<decltype(xlib->flush)>("XFlush");
+  xlib->eventsQueued = XlibFunction<decltype(xlib->eventsQueued)>("XEventsQueued");
+  xlib->freeGc = XlibFunction<decltype(xlib->freeGc)>("XFreeGC");
+  xlib->initImage = XlibFunction<decltype(xlib->initImage)>("XInitImage");
+  if (getAttributes == nullptr || createGc == nullptr || xlib->putImage == nullptr ||
+      xlib->flush == nullptr || xlib->eventsQueued == nullptr || xlib->freeGc == nullptr ||
+      xlib->initImage == nullptr) {
+    return nullptr;
+  }
+  XWindowAttributes attributes{};
+  if (getAttributes(xlib->display, xlib->window, &attributes) == 0 ||
+      attributes.visual == nullptr) {
+    return nullptr;
+  }
+  // Only 32-bit pixels in the window's own colour layout, little-endian as
+  // this machine keeps them: X then takes SDL's rows as they are.
+  const SDL_PixelFormat* format = surface->format;
+  if (std::endian::native != std::endian::little || format->BytesPerPixel != 4 ||
+      (attributes.depth != 24 && attributes.depth != 32) ||
+      format->Rmask != attributes.visual->red_mask ||
+      format->Gmask != attributes.visual->green_mask ||
+      format->Bmask != attributes.visual->blue_mask) {
+    return nullptr;
+  }
+  XImage& image = xlib->image;
+  image.format = ZPixmap;
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = LSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = attributes.depth;
+  image.bits_per_pixel = 32;
+  image.red_mask = attributes.visual->red_mask;
+  image.green_mask = attributes.visual->green_mask;
+  image.blue_mask = attributes.visual->blue_mask;
+  image.width = surface->w;
+  image.height = surface->h;
+  image.bytes_per_line = surface->pitch;
+  image.data = static_cast<char*>(surface->pixels);
+  if (xlib->initImage(&image) == 0) return nullptr;
+  xlib->gc = createGc(xlib->display, xlib->window, 0, nullptr);
+  if (xlib->gc == nullptr) return nullptr;
+  return std::unique_ptr<DesktopPixels>(new DesktopPixels(std::move(xlib)));
+}
+
+DesktopPixels::DesktopPixels(std::unique_ptr<Xlib> xlib) : xlib_(std::move(xlib)) {}
+
+DesktopPixels::~DesktopPixels() { xlib_->freeGc(xlib_->display, xlib_->gc); }
+
+bool DesktopPixels::Put(SDL_Surface* surface, const SDL_Rect* rects, int count) {
+  XImage& image = xlib_->image;
+  if (image.data != surface->pixels || image.width != surface->w || image.height != surface->h ||
+      image.bytes_per_line != surface->pitch) {
+    image.width = surface->w;
+    image.height = surface->h;
+    image.bytes_per_line = surface->pitch;
+    image.data = static_cast<char*>(surface->pixels);
+    xlib_->initImage(&image);
+  }
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect& r = rects[i];
+    if (r.w <= 0 || r.h <= 0) continue;
+    xlib_->putImage(xlib_->display, xlib_->window, xlib_->gc, &image, r.x, r.y, r.x, r.y,
+                    static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+  }
+  // The flush also reads what the connection holds into the queue.
+  xlib_->flush(xlib_->display);
+  return xlib_->eventsQueued(xlib_->display, QueuedAlready) > 0;
+}
+
 #else
+
+struct DesktopPixels::Xlib {};
+DesktopPixels::DesktopPixels(std::unique_ptr<Xlib> xlib) : xlib_(std::move(xlib)) {}
+std::unique_ptr<DesktopPixels> DesktopPixels::For(SDL_Window*, SDL_Surface*) { return nullptr; }
+DesktopPixels::~DesktopPixels() = default;
+bool DesktopPixels::Put(SDL_Surface*, const SDL_Rect*, int) { return true; }
 
 void WatchDisplayLoss(SDL_Window*, void (*)()) {}
 void WatchWindowDestruction(SDL_Window*) {}

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace vrz {
@@ -48,5 +51,32 @@ int DisplayConnectionFd(SDL_Window* window);
 // goes through the process's locale, which may not encode the title: SDL
 // then leaves the title unchanged.
 bool SetDesktopTitle(SDL_Window* window, const std::string& utf8);
+
+// The window's pixels (SDL's surface of it) sent to the X server without
+// waiting for its answer: SDL waits for one after every update, a second
+// wake of the window's thread for each reading shown. The server takes the
+// pixels in order with the rest; an error (the window destroyed meanwhile)
+// comes back as the others do, to WatchWindowDestruction's handler.
+class DesktopPixels {
+ public:
+  // nullptr when not on X, or when X does not take the surface's pixels as
+  // they are (then SDL sends them).
+  static std::unique_ptr<DesktopPixels> For(SDL_Window* window, SDL_Surface* surface);
+  ~DesktopPixels();
+  DesktopPixels(const DesktopPixels&) = delete;
+  DesktopPixels& operator=(const DesktopPixels&) = delete;
+
+  // Sends these parts of `surface` (the one given to For, or the one taken
+  // again after a resize, in the same format). True when events came in
+  // meanwhile: they wait in the X library's queue, no longer on the
+  // connection, for SDL to take.
+  bool Put(SDL_Surface* surface, const SDL_Rect* rects, int count);
+
+  struct Xlib;
+
+ private:
+  explicit DesktopPixels(std::unique_ptr<Xlib> xlib);
+  std::unique_ptr<Xlib> xlib_;
+};
 
 }  // namespace vrz

@@ -187,6 +187,47 @@ TEST_F(WindowFrontEndTest, WaitWatchesTheCallersDescriptorsAndTheWindowAtOnce) {
   close(pipeFds[1]);
 }
 
+// The window's news is looked at without a system call at each wait; a
+// key posted between two waits still ends the next one at once, and the
+// wake-up descriptor is quiet once the key is taken (no wait wakes for it
+// again).
+TEST_F(WindowFrontEndTest, KeyPostedBetweenWaitsEndsTheNextAndIsTakenOnce) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  WaitFd line{pipeFds[0], WaitFd::kReadable, 0};
+  FrontEnd& frontEnd = *pc->machine.frontEnd;
+  WindowMachine::PostKey(SDLK_ESCAPE);
+  pc->Settle();
+  EXPECT_TRUE(pc->host().InputWaiting());
+  EXPECT_EQ(frontEnd.Wait(std::span(&line, 1), 10000), 0);
+  EXPECT_TRUE(keyboard().KeyPending());
+  EXPECT_FALSE(pc->host().InputWaiting());
+  pollfd wake{pc->host().WakeFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+// However many descriptors a wait watches, the one with data is the one
+// said ready.
+TEST_F(WindowFrontEndTest, WaitSaysWhichOfManyDescriptorsIsReady) {
+  for (const size_t count : {1u, 4u, 5u, 9u}) {
+    std::vector<int> ends(2 * count);
+    std::vector<WaitFd> fds(count);
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(pipe(&ends[2 * i]), 0);
+      fds[i] = WaitFd{ends[2 * i], WaitFd::kReadable, 0};
+    }
+    const size_t last = count - 1;
+    ASSERT_EQ(write(ends[2 * last + 1], "x", 1), 1);
+    EXPECT_EQ(pc->machine.frontEnd->Wait(fds, 10000), 1) << count;
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(fds[i].ready, i == last ? WaitFd::kReadable : 0) << count << " " << i;
+    }
+    for (int end : ends) close(end);
+  }
+}
+
 TEST_F(WindowFrontEndTest, KeyRepeatFloodKeepsFifteenKeys) {
   for (int i = 0; i < 300; ++i) {
     WindowMachine::PostKey(SDLK_x, KMOD_NONE, true, SDL_SCANCODE_X, true);

@@ -179,6 +179,29 @@ TEST_F(WindowOnX, GraphShowsInTheSameWindowSizeAndBackToText) {
   EXPECT_EQ(back.At(100 * s, 120 * s), Rgb(0));
 }
 
+// A reading changes a few cells of the graph; the window sends just those
+// to the server, one after another without waiting for its answers: each
+// must show as drawn, and the rest of the graph stay.
+TEST_F(WindowOnX, EachSmallChangeOfTheGraphReachesTheServer) {
+  GraphSurface& graph = pc->machine.graph;
+  graph.OpenSurface();
+  graph.UseColour(14);
+  graph.DrawBox(20, 20, 619, 459);
+  ASSERT_TRUE(pc->ShowNow());
+  const int s = pc->host().LastPresented().scale;
+  graph.UseTextSize(2);
+  for (const uint8_t colour : {11, 12, 0, 11}) {
+    graph.UseColour(colour);
+    graph.DrawText(390, 356, "\xDB");
+    ASSERT_TRUE(pc->ShowNow());
+    const Screenshot shot = Steady();
+    EXPECT_EQ(shot.At(390 * s, 356 * s), Rgb(colour)) << int{colour};
+    EXPECT_EQ(shot.At(405 * s + s - 1, 371 * s + s - 1), Rgb(colour)) << int{colour};
+    EXPECT_EQ(shot.At(406 * s, 356 * s), 0x000000u) << int{colour};
+    EXPECT_EQ(shot.At(20 * s, 200 * s), Rgb(14)) << int{colour};
+  }
+}
+
 TEST_F(WindowOnX, ResizedWindowKeepsWholePixelsCentred) {
   console().SetBackground(4);
   console().ClearScreen();
