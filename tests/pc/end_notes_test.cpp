@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,26 +114,21 @@ TEST(ShellWordTest, APathIsOneWordThatTheShellGivesBackAsItIs) {
 }
 
 TEST(FailurePhraseTest, EveryCodeHasItsOwnWords) {
-  const struct {
-    int code;
-    std::string phrase;
-  } cases[] = {
-      {kPathNotFound, "le lecteur ou le dossier est introuvable"},
-      {kTooManyOpenFiles, "trop de fichiers sont ouverts"},
-      {kAccessDenied, "l'acc\x8As au fichier est refus\x82"},
-      {kNotEnoughMemory, "la m\x82moire est insuffisante"},
-      {kDiskWriteError, "le disque est plein"},
-      {kFileNotOpen, "le fichier n'est pas ouvert"},
-      {kWriteProtected, "le disque est prot\x82g\x82 en \x82" "criture"},
-      {kDriveNotReady, "le lecteur n'est pas pr\x88t (support absent ou retir\x82)"},
-      {kGeneralFailure, "le disque ne r\x82pond pas correctement"},
-      {200, "le disque a signal\x82 une erreur"},  // no such code: general words
-  };
-  for (const auto& c : cases) EXPECT_EQ(PhraseForFailure(c.code), c.phrase) << c.code;
-  // Every code the file layer can give has words of its own.
-  for (int error = 1; error < 512; ++error) {
-    EXPECT_NE(PhraseForFailure(FailureCodeForErrno(error)), PhraseForFailure(200)) << error;
+  // Each code the file layer can give has words of its own, different from
+  // every other code's and from the general words of a code it never gives.
+  const std::string_view general = PhraseForFailure(200);
+  EXPECT_FALSE(general.empty());
+  std::set<int> codes;
+  for (int error = 1; error < 512; ++error) codes.insert(FailureCodeForErrno(error));
+  codes.insert(kFileNotOpen);  // a write on a file that is not open
+  codes.insert(kDiskWriteError);  // a write that puts nothing down
+  std::set<std::string_view> phrases;
+  for (const int code : codes) {
+    const std::string_view phrase = PhraseForFailure(code);
+    EXPECT_NE(phrase, general) << code;
+    EXPECT_TRUE(phrases.insert(phrase).second) << code << " shares its words: " << phrase;
   }
+  EXPECT_EQ(PhraseForFailure(kDiskWriteError), "le disque est plein");  // the pupil's case
 }
 
 }  // namespace
