@@ -60,30 +60,46 @@ class FakePort final : public WindowsSerialCalls {
     escapes.push_back(function);
     return 0;
   }
-  uint32_t Read(HANDLE, void* bytes, DWORD count, OVERLAPPED& overlapped) override {
+  uint32_t SetMask(HANDLE, DWORD events) override {
+    mask = events;
+    return Alive();
+  }
+  uint32_t WaitEvent(HANDLE, DWORD& events, OVERLAPPED& overlapped) override {
     if (const uint32_t error = Alive()) return error;
-    read_ = Pending{static_cast<char*>(bytes), count, &overlapped};
-    if (waiting.empty()) return ERROR_IO_PENDING;
-    Complete();
+    if (!waiting.empty()) {
+      events = EV_RXCHAR;
+      return 0;  // a byte came since the last wait
+    }
+    wait_ = Pending{&events, &overlapped};
+    return ERROR_IO_PENDING;
+  }
+  // Reads never wait: what came, or nothing.
+  uint32_t Read(HANDLE, void* bytes, DWORD count, OVERLAPPED&) override {
+    if (const uint32_t error = Alive()) return error;
+    lastRead_ = static_cast<DWORD>(std::min<size_t>(count, waiting.size()));
+    std::memcpy(bytes, waiting.data(), lastRead_);
+    waiting.erase(0, lastRead_);
+    ++reads;
+    read_ = true;
     return 0;
   }
   uint32_t Write(HANDLE, const void* bytes, DWORD count, OVERLAPPED&) override {
     if (const uint32_t error = Alive()) return error;
     written.append(static_cast<const char*>(bytes), count);
     lastWrite_ = count;
+    read_ = false;
     return ERROR_IO_PENDING;
   }
   uint32_t Result(HANDLE, OVERLAPPED& overlapped, DWORD& moved, bool wait) override {
     moved = 0;
-    if (read_.overlapped != &overlapped) {  // the write
-      moved = lastWrite_;
+    if (wait_.overlapped != &overlapped) {  // a read or a write: done at once
+      moved = read_ ? lastRead_ : lastWrite_;
       return Alive();
     }
-    if (!read_.done && !wait) return ERROR_IO_INCOMPLETE;
-    read_.overlapped = nullptr;
-    if (read_.error != 0 || !read_.done) return read_.error != 0 ? read_.error : ERROR_OPERATION_ABORTED;
-    moved = read_.moved;
-    return 0;
+    if (!wait_.done && !wait) return ERROR_IO_INCOMPLETE;
+    const uint32_t error = wait_.done ? wait_.error : ERROR_OPERATION_ABORTED;
+    wait_ = Pending{};
+    return error;
   }
   void Cancel(HANDLE) override {}
   uint32_t Purge(HANDLE, DWORD) override {
@@ -95,41 +111,38 @@ class FakePort final : public WindowsSerialCalls {
   // Bytes come in on the line.
   void Arrive(const std::string& bytes) {
     waiting += bytes;
-    if (read_.overlapped != nullptr && !read_.done) Complete();
+    if (wait_.overlapped != nullptr && !wait_.done) End(0);
   }
-  // The adapter is pulled out: the read under way fails, as Windows fails it.
+  // The adapter is pulled out: the wait under way fails, as Windows fails it.
   void Pull() {
     present = false;
-    if (read_.overlapped != nullptr) {
-      read_.error = ERROR_BAD_COMMAND;
-      read_.done = true;
-      ::SetEvent(read_.overlapped->hEvent);
-    }
+    if (wait_.overlapped != nullptr) End(ERROR_BAD_COMMAND);
   }
-  bool ReadUnderWay() const { return read_.overlapped != nullptr && !read_.done; }
+  bool WaitUnderWay() const { return wait_.overlapped != nullptr && !wait_.done; }
 
+  DWORD mask = 0;
+  int reads = 0;
   COMMTIMEOUTS timeouts{};
 
  private:
   struct Pending {
-    char* bytes = nullptr;
-    DWORD count = 0;
+    DWORD* events = nullptr;
     OVERLAPPED* overlapped = nullptr;
     bool done = false;
-    DWORD moved = 0;
     uint32_t error = 0;
   };
   uint32_t Alive() const { return open_ && present ? 0 : ERROR_BAD_COMMAND; }
-  void Complete() {
-    read_.moved = static_cast<DWORD>(std::min<size_t>(read_.count, waiting.size()));
-    std::memcpy(read_.bytes, waiting.data(), read_.moved);
-    waiting.erase(0, read_.moved);
-    read_.done = true;
-    ::SetEvent(read_.overlapped->hEvent);
+  void End(uint32_t error) {
+    if (error == 0) *wait_.events = EV_RXCHAR;
+    wait_.done = true;
+    wait_.error = error;
+    ::SetEvent(wait_.overlapped->hEvent);
   }
 
   bool open_ = false;
-  Pending read_;
+  Pending wait_;
+  bool read_ = false;  // the last call was a read
+  DWORD lastRead_ = 0;
   DWORD lastWrite_ = 0;
 };
 
@@ -158,13 +171,14 @@ class WindowsSerialDeviceTest : public ::testing::Test {
   WindowsSerialDevice device_{"COM1", port_, clock_};
 };
 
-TEST_F(WindowsSerialDeviceTest, OpensThePortAloneWithReadsThatWaitForTheFirstByte) {
+TEST_F(WindowsSerialDeviceTest, OpensThePortWithReadsThatNeverWait) {
   EXPECT_EQ(device_.OpenProblem(), "");
   EXPECT_EQ(port_.openedPath, L"\\\\.\\COM1");
   EXPECT_EQ(port_.timeouts.ReadIntervalTimeout, MAXDWORD);
-  EXPECT_EQ(port_.timeouts.ReadTotalTimeoutMultiplier, MAXDWORD);
-  EXPECT_GT(port_.timeouts.ReadTotalTimeoutConstant, 0u);
-  EXPECT_LT(port_.timeouts.ReadTotalTimeoutConstant, MAXDWORD);
+  EXPECT_EQ(port_.timeouts.ReadTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(port_.timeouts.ReadTotalTimeoutConstant, 0u);
+  EXPECT_GT(port_.timeouts.WriteTotalTimeoutConstant, 0u);
+  EXPECT_EQ(port_.mask, static_cast<DWORD>(EV_RXCHAR));
 }
 
 // Rate and format in the DCB, no flow control, DTR and RTS as the UART says.
@@ -194,16 +208,16 @@ TEST_F(WindowsSerialDeviceTest, ProgramsTheDcbAndTheModemLines) {
   EXPECT_EQ(fresh.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
 }
 
-// A wait on the meter is a wait on the read's event: nothing is signalled
-// until bytes come, then they are all there to take.
-TEST_F(WindowsSerialDeviceTest, ReceivesThroughTheOverlappedRead) {
+// A wait on the meter is a wait on WaitCommEvent's event: nothing is
+// signalled until bytes come, then they are all there to take.
+TEST_F(WindowsSerialDeviceTest, ReceivesOnceTheWaitForAByteEnds) {
   EXPECT_FALSE(WaitForByte());
-  EXPECT_TRUE(port_.ReadUnderWay());
+  EXPECT_TRUE(port_.WaitUnderWay());
   EXPECT_EQ(Received(), "");
   port_.Arrive("7.02\r");
   EXPECT_TRUE(WaitForByte());
   EXPECT_EQ(Received(), "7.02\r");
-  // Bytes already there when the read starts: no sleep at all.
+  // Bytes already there when the wait starts: no sleep at all.
   port_.Arrive("6.99\r");
   const LinkWait wait = device_.WaitFor(true, false);
   EXPECT_LT(wait.fd.fd, 0);

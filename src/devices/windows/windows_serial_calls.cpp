@@ -32,6 +32,14 @@ uint32_t Win32SerialCalls::Escape(HANDLE port, DWORD function) {
   return Outcome(::EscapeCommFunction(port, function));
 }
 
+uint32_t Win32SerialCalls::SetMask(HANDLE port, DWORD events) {
+  return Outcome(::SetCommMask(port, events));
+}
+
+uint32_t Win32SerialCalls::WaitEvent(HANDLE port, DWORD& events, OVERLAPPED& overlapped) {
+  return Outcome(::WaitCommEvent(port, &events, &overlapped));
+}
+
 uint32_t Win32SerialCalls::Read(HANDLE port, void* bytes, DWORD count, OVERLAPPED& overlapped) {
   return Outcome(::ReadFile(port, bytes, count, nullptr, &overlapped));
 }

@@ -22,6 +22,10 @@ class WindowsSerialCalls {
   virtual uint32_t SetTimeouts(HANDLE port, const COMMTIMEOUTS& timeouts) = 0;
   // EscapeCommFunction: SETDTR, CLRDTR, SETRTS, CLRRTS.
   virtual uint32_t Escape(HANDLE port, DWORD function) = 0;
+  virtual uint32_t SetMask(HANDLE port, DWORD events) = 0;  // SetCommMask
+  // WaitCommEvent: ends when one of the masked events (a byte received)
+  // happens, or has happened since the last such wait ended.
+  virtual uint32_t WaitEvent(HANDLE port, DWORD& events, OVERLAPPED& overlapped) = 0;
   virtual uint32_t Read(HANDLE port, void* bytes, DWORD count, OVERLAPPED& overlapped) = 0;
   virtual uint32_t Write(HANDLE port, const void* bytes, DWORD count,
                          OVERLAPPED& overlapped) = 0;
@@ -40,6 +44,8 @@ class Win32SerialCalls final : public WindowsSerialCalls {
   uint32_t SetState(HANDLE port, const DCB& dcb) override;
   uint32_t SetTimeouts(HANDLE port, const COMMTIMEOUTS& timeouts) override;
   uint32_t Escape(HANDLE port, DWORD function) override;
+  uint32_t SetMask(HANDLE port, DWORD events) override;
+  uint32_t WaitEvent(HANDLE port, DWORD& events, OVERLAPPED& overlapped) override;
   uint32_t Read(HANDLE port, void* bytes, DWORD count, OVERLAPPED& overlapped) override;
   uint32_t Write(HANDLE port, const void* bytes, DWORD count, OVERLAPPED& overlapped) override;
   uint32_t Result(HANDLE port, OVERLAPPED& overlapped, DWORD& moved, bool wait) override;

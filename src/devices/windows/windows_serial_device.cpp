@@ -65,6 +65,7 @@ WindowsSerialDevice::WindowsSerialDevice(std::string name, WindowsSerialCalls& c
                                          FrontEnd& clock, LinkNotice* notice)
     : name_(std::move(name)), calls_(calls), clock_(clock), notice_(notice) {
   // Manual-reset: a wait that only looks at an event leaves it set.
+  eventOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   readOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   writeOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
@@ -72,6 +73,7 @@ WindowsSerialDevice::WindowsSerialDevice(std::string name, WindowsSerialCalls& c
 WindowsSerialDevice::~WindowsSerialDevice() {
   if (state_ == Status::kOpen) FlushOutput();
   ClosePort();
+  ::CloseHandle(eventOverlapped_.hEvent);
   ::CloseHandle(readOverlapped_.hEvent);
   ::CloseHandle(writeOverlapped_.hEvent);
 }
@@ -144,14 +146,13 @@ uint32_t WindowsSerialDevice::OpenPort(HANDLE& port) {
   DCB dcb{};
   uint32_t error = calls_.GetState(port, dcb);
   if (error == 0) {
-    // A read returns what is there at once, else waits for the first byte.
+    // A read returns at once with what is there, nothing included.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = MAXDWORD - 1;
     timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
     error = calls_.SetTimeouts(port, timeouts);
   }
+  if (error == 0) error = calls_.SetMask(port, EV_RXCHAR);
   if (error != 0) {
     calls_.Close(port);
     port = INVALID_HANDLE_VALUE;
@@ -227,12 +228,13 @@ void WindowsSerialDevice::Notify(uint32_t error) {
 
 void WindowsSerialDevice::ClosePort() {
   if (port_ == INVALID_HANDLE_VALUE) return;
-  if (readUnderWay_) {
-    // The buffer must outlive the read: wait for the cancelled read to end.
+  if (eventWaitUnderWay_) {
+    // `events_` must outlive the wait: let it end before the port goes.
+    calls_.SetMask(port_, 0);
     calls_.Cancel(port_);
     DWORD moved = 0;
-    calls_.Result(port_, readOverlapped_, moved, true);
-    readUnderWay_ = false;
+    calls_.Result(port_, eventOverlapped_, moved, true);
+    eventWaitUnderWay_ = false;
   }
   calls_.Close(port_);
   port_ = INVALID_HANDLE_VALUE;
@@ -306,37 +308,49 @@ bool WindowsSerialDevice::SendBacklogged() const {
   return state_ == Status::kOpen && pending_.size() >= kPendingCapacity;
 }
 
-bool WindowsSerialDevice::StartRead() {
-  if (readUnderWay_ || !received_.empty()) return true;
-  ::ResetEvent(readOverlapped_.hEvent);
-  const uint32_t error = calls_.Read(port_, readBuffer_.data(),
-                                     static_cast<DWORD>(readBuffer_.size()), readOverlapped_);
-  if (error != 0 && error != ERROR_IO_PENDING) {
-    LineLost(error);
-    return false;
+void WindowsSerialDevice::ReadWhatCame() {
+  while (state_ == Status::kOpen) {
+    ::ResetEvent(readOverlapped_.hEvent);
+    uint32_t error = calls_.Read(port_, readBuffer_.data(),
+                                 static_cast<DWORD>(readBuffer_.size()), readOverlapped_);
+    DWORD moved = 0;
+    // The read never waits (the port's timeouts): its end comes at once.
+    if (error == 0 || error == ERROR_IO_PENDING) {
+      error = calls_.Result(port_, readOverlapped_, moved, true);
+    }
+    if (error != 0) {
+      LineLost(error);
+      return;
+    }
+    received_.append(reinterpret_cast<const char*>(readBuffer_.data()), moved);
+    if (moved < readBuffer_.size()) return;
   }
-  readUnderWay_ = true;
-  if (error == 0) CollectRead(false);  // done at once: the bytes are there
-  return state_ == Status::kOpen;
 }
 
-void WindowsSerialDevice::CollectRead(bool wait) {
-  if (!readUnderWay_) return;
-  DWORD moved = 0;
-  const uint32_t error = calls_.Result(port_, readOverlapped_, moved, wait);
-  if (error == ERROR_IO_INCOMPLETE) return;
-  readUnderWay_ = false;
-  if (error != 0) {
-    LineLost(error);
-    return;
+bool WindowsSerialDevice::StartEventWait() {
+  if (eventWaitUnderWay_) return true;
+  ::ResetEvent(eventOverlapped_.hEvent);
+  events_ = 0;
+  const uint32_t error = calls_.WaitEvent(port_, events_, eventOverlapped_);
+  if (error == ERROR_IO_PENDING) {
+    eventWaitUnderWay_ = true;
+    return true;
   }
-  // A read that timed out moved nothing; the next wait starts another.
-  received_.append(reinterpret_cast<const char*>(readBuffer_.data()), moved);
+  if (error != 0) LineLost(error);
+  return false;  // ended at once: a byte came since the last look
+}
+
+void WindowsSerialDevice::CollectEventWait(bool wait) {
+  if (!eventWaitUnderWay_) return;
+  DWORD moved = 0;
+  const uint32_t error = calls_.Result(port_, eventOverlapped_, moved, wait);
+  if (error == ERROR_IO_INCOMPLETE) return;
+  eventWaitUnderWay_ = false;
+  if (error != 0) LineLost(error);
 }
 
 size_t WindowsSerialDevice::Receive(std::span<uint8_t> into) {
   if (state_ != Status::kOpen || into.empty()) return 0;
-  if (received_.empty()) CollectRead(false);
   const size_t count = std::min(into.size(), received_.size());
   std::copy_n(received_.begin(), count, into.begin());
   received_.erase(0, count);
@@ -347,12 +361,6 @@ void WindowsSerialDevice::DiscardReceived() {
   if (state_ != Status::kOpen) return;
   FlushOutput();
   if (state_ != Status::kOpen) return;
-  if (readUnderWay_) {
-    calls_.Cancel(port_);
-    DWORD moved = 0;
-    calls_.Result(port_, readOverlapped_, moved, true);
-    readUnderWay_ = false;
-  }
   calls_.Purge(port_, PURGE_RXCLEAR);
   received_.clear();
 }
@@ -361,27 +369,32 @@ LinkWait WindowsSerialDevice::WaitFor(bool receive, bool /*transmit*/) {
   EnsureOpen();
   FlushOutput();  // writes complete here: the transmitter is never busy after
   LinkWait wait;
+  if (state_ == Status::kOpen && receive && received_.empty()) {
+    ReadWhatCame();
+    if (state_ == Status::kOpen && received_.empty() && !StartEventWait()) ReadWhatCame();
+  }
   if (state_ == Status::kLost) {
     wait.wakeAtMs = nextRetryMs_;  // sleep until the next attempt
     return wait;
   }
   if (state_ != Status::kOpen || !receive) return wait;
-  if (!StartRead()) {
-    wait.wakeAtMs = nextRetryMs_;
-    return wait;
-  }
   if (!received_.empty()) {
-    wait.wakeAtMs = clock_.NowMs();  // bytes already there: no sleep
+    wait.wakeAtMs = clock_.NowMs();  // bytes there already: no sleep
     return wait;
   }
-  wait.fd.fd = WaitFdFromHandle(readOverlapped_.hEvent);
+  if (!eventWaitUnderWay_) {
+    wait.wakeAtMs = clock_.NowMs();  // the wait ended at once with nothing: look again
+    return wait;
+  }
+  wait.fd.fd = WaitFdFromHandle(eventOverlapped_.hEvent);
   wait.fd.events = WaitFd::kReadable;
   return wait;
 }
 
 void WindowsSerialDevice::WaitEnded(uint8_t ready) {
-  if (state_ != Status::kOpen) return;
-  if ((ready & WaitFd::kReadable) != 0) CollectRead(false);
+  if (state_ != Status::kOpen || (ready & WaitFd::kReadable) == 0) return;
+  CollectEventWait(false);
+  ReadWhatCame();
 }
 
 }  // namespace vrz

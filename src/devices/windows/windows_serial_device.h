@@ -18,7 +18,8 @@ class LinkNotice;
 // behind a UART. The port is opened for this program alone on first use and
 // kept to the end. The UART's rate and format go into the port's DCB: binary,
 // no flow control, DTR and RTS as the UART's modem control register sets
-// them. One overlapped read is kept under way; its event is what the wait
+// them. Reads take what has come in, never waiting; a wait for a byte is an
+// overlapped WaitCommEvent, whose event is what the front end's wait
 // watches (as a descriptor, see pc/wait_handle.h), so that a wait on the
 // meter and on the keyboard is one wait of the system. Bytes sent back to
 // back leave in one write when the UART next waits.
@@ -75,11 +76,13 @@ class WindowsSerialDevice : public SerialLink {
   void ClosePort();
   void TryReopen();
   void FlushOutput();
-  // Starts the overlapped read if none is under way; false when the line
-  // went away meanwhile.
-  bool StartRead();
-  // Takes the result of the read under way if it is done.
-  void CollectRead(bool wait);
+  // Reads what has come in, without waiting.
+  void ReadWhatCame();
+  // Starts the wait for a byte unless one is under way; false when it ended
+  // at once (a byte came meanwhile) or the line went away.
+  bool StartEventWait();
+  // Takes the end of the wait for a byte if it has come.
+  void CollectEventWait(bool wait);
   void Notify(uint32_t error);
 
   std::string name_;
@@ -101,9 +104,11 @@ class WindowsSerialDevice : public SerialLink {
 
   std::string pending_;   // sent, not yet written to the port
   std::string received_;  // read, not yet taken by the UART
+  OVERLAPPED eventOverlapped_{};
   OVERLAPPED readOverlapped_{};
   OVERLAPPED writeOverlapped_{};
-  bool readUnderWay_ = false;
+  DWORD events_ = 0;
+  bool eventWaitUnderWay_ = false;
   std::array<uint8_t, 512> readBuffer_{};
 };
 
