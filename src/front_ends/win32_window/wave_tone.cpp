@@ -17,8 +17,12 @@ constexpr size_t kBlocks = 3;
 
 }  // namespace
 
-WaveTone::WaveTone() : wake_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-  if (wake_ != nullptr) thread_ = std::thread([this] { Play(); });
+WaveTone::WaveTone() : wake_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+void WaveTone::Wake() {
+  // The sound device is opened at the first sound only: most runs play none.
+  if (!thread_.joinable() && wake_ != nullptr) thread_ = std::thread([this] { Play(); });
+  ::SetEvent(wake_);
 }
 
 WaveTone::~WaveTone() {
@@ -30,17 +34,17 @@ WaveTone::~WaveTone() {
 
 void WaveTone::Start(int hz) {
   toneHz_ = hz;
-  ::SetEvent(wake_);
+  Wake();
 }
 
 void WaveTone::Stop() {
   toneHz_ = 0;
-  ::SetEvent(wake_);
+  if (thread_.joinable()) ::SetEvent(wake_);
 }
 
 void WaveTone::Bell() {
   ++bells_;
-  ::SetEvent(wake_);
+  Wake();
 }
 
 void WaveTone::Play() {
@@ -66,7 +70,8 @@ void WaveTone::Play() {
     waveOutPrepareHeader(device, &headers[i], sizeof headers[i]);
     headers[i].dwFlags |= WHDR_DONE;  // free to fill
   }
-  uint32_t bellsFilled = bells_.load();
+  // From the first bell on: the one that may have started this thread too.
+  uint32_t bellsFilled = 0;
   ToneGenerator generator(kSampleRate, bellsFilled);
   while (!ending_) {
     for (size_t i = 0; i < kBlocks; ++i) {

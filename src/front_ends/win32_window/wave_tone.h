@@ -23,6 +23,7 @@ class WaveTone {
   void Bell();
 
  private:
+  void Wake();
   void Play();
 
   std::atomic<int> toneHz_{0};
