@@ -2,7 +2,8 @@
 ; the program in Program Files, Start-menu entries "VRZ" and
 ; "VRZ (démonstration)", an uninstaller. VERSION and STAGE are given on the
 ; command line of makensis.
-Unicode true
+; 64-bit like vrz.exe (and runnable under a 64-bit-only Wine).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "VRZ ${VERSION}"
