@@ -4,7 +4,8 @@
 # dosdevices/com1 link to it), drive A: a folder of the test (dosdevices/a:),
 # the keys typed with xdotool. A whole titration saves its two files byte for
 # byte and says where they went; the break key after a point ends the run
-# with status 255 and says where the point is kept.
+# with status 255 and says where the point is kept; closing the window is
+# the break key too.
 #
 #   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX
 #
@@ -160,5 +161,15 @@ vrz_pid=
 grep -q '1 point de mesure est conservé dans .*/vrz/vrz-.*\.RRR' "$work/vrz.out" \
   || fail "standard output does not say where the point is kept"
 [[ ! -e "$work/drive/essai.RRR" ]] || fail "a file saved after the break"
+finish
+
+# ---- Closing the window (Alt+F4) is the break too: status 255, at once.
+start
+xdotool key --window "$window" alt+F4
+within 100 ended || fail "the program goes on once its window is closed"
+status=0
+wait "$vrz_pid" || status=$?
+vrz_pid=
+((status == 255)) || fail "status $status after the window was closed"
 finish
 echo "titration under Wine: passed"
