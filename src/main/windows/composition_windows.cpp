@@ -37,8 +37,16 @@ bool InUsersConsole() {
   return true;
 }
 
+// Nothing shown yet: say why on standard error, or in a message box when
+// the program was started from the desktop, and stop.
 void SayAndStop(std::string_view cp437) {
-  WriteStreamText(STD_ERROR_HANDLE, StreamTextFromCp437(cp437));
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  const StreamText text = StreamTextFromCp437(cp437);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) {
+    ::MessageBoxW(nullptr, text.console.c_str(), L"VRZ", MB_OK | MB_ICONERROR);
+  } else {
+    WriteStreamText(STD_ERROR_HANDLE, text);
+  }
   std::exit(1);
 }
 
@@ -50,7 +58,10 @@ Machine::FrontEndFactory SelectFrontEnd() {
     SayAndStop("VRZ : VRZ_DISPLAY=" + display +
                " n'est pas reconnu ; valeurs possibles : terminal, window.\n");
   }
-  if (display == "window" || (display != "terminal" && !InUsersConsole())) {
+  // Asked whatever VRZ_DISPLAY says, so that the window never leaves a
+  // console of its own open on the desktop.
+  const bool inUsersConsole = display == "terminal" || InUsersConsole();
+  if (display == "window" || !inUsersConsole) {
     return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
       std::unique_ptr<FrontEnd> window = MakeWin32WindowFrontEnd(video, keyboard);
       if (!window) SayAndStop("VRZ : impossible d'ouvrir la fen\x88tre.\n");
