@@ -3,15 +3,14 @@
 # the Windows devices and front ends in place of the POSIX, terminal and SDL
 # ones. Included by CMakeLists.txt only when the target system is Windows.
 
-# The program's strings are CP437 bytes; nothing in the sources is UTF-16.
-# localtime_r and the other reentrant calls of POSIX, which MinGW provides.
+# The wide-character calls of Windows throughout (the program's CP437 text
+# becomes UTF-16 where it meets Windows), and localtime_r, which MinGW has.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 UNICODE _UNICODE
   _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 
-# Sources of a folder without those of the POSIX system.
+# The sources of a folder of Windows parts.
 function(vrz_windows_sources out dir)
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  list(FILTER found EXCLUDE REGEX "/posix_[^/]*\\.cpp$")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
