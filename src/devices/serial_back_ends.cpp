@@ -53,15 +53,7 @@ std::unique_ptr<SerialLink> MakeLink(Machine& machine, LinkNotice& notice, int n
     device = link.get();
     return link;
   }
-  auto meter = std::make_shared<MeterModel>();
-  // The meter follows the volumes typed, as the bench's burette would.
-  FrontEnd* frontEnd = machine.frontEnd.get();
-  auto previous = std::move(machine.console.lineObserver);
-  machine.console.lineObserver = [meter, frontEnd, previous](std::string_view line) {
-    if (previous) previous(line);
-    meter->ObserveLine(line, frontEnd->NowMs());
-  };
-  return std::make_unique<SimulatedMeterLink>(meter, *machine.frontEnd);
+  return MakeSimulatedMeterLink(machine);
 }
 
 }  // namespace

@@ -4,12 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "devices/simulated_meter.h"
 #include "pc/machine.h"
 
 namespace vrz {
-
-// The name the user is told for the simulated meter behind a port.
-inline constexpr std::string_view kSimulatedMeterName = "le pH-m\x8Atre simul\x82";
 
 // Gives the machine its serial ports: COM1 and COM2 stand for the device
 // paths given (a serial device, a USB adapter, a pseudo-terminal), or for

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pc/front_end.h"
+#include "pc/machine.h"
 
 namespace vrz {
 namespace {
@@ -55,6 +56,17 @@ LinkWait SimulatedMeterLink::WaitFor(bool receive, bool) {
     wait.wakeAtMs = static_cast<int64_t>(std::ceil(arriving_.front().atMs));
   }
   return wait;
+}
+
+std::unique_ptr<SerialLink> MakeSimulatedMeterLink(Machine& machine) {
+  auto meter = std::make_shared<MeterModel>();
+  FrontEnd* frontEnd = machine.frontEnd.get();
+  auto previous = std::move(machine.console.lineObserver);
+  machine.console.lineObserver = [meter, frontEnd, previous](std::string_view line) {
+    if (previous) previous(line);
+    meter->ObserveLine(line, frontEnd->NowMs());
+  };
+  return std::make_unique<SimulatedMeterLink>(meter, *frontEnd);
 }
 
 }  // namespace vrz

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string_view>
 
 #include "devices/meter_model.h"
 #include "pc/serial_link.h"
@@ -10,6 +11,10 @@
 namespace vrz {
 
 class FrontEnd;
+class Machine;
+
+// The name the user is told for the simulated meter behind a port.
+inline constexpr std::string_view kSimulatedMeterName = "le pH-m\x8Atre simul\x82";
 
 // The simulated meter plugged into a UART, inside the program. Bytes take
 // the time of the line at the programmed rate (10 bits each; 9600 baud until
@@ -47,5 +52,9 @@ class SimulatedMeterLink : public SerialLink {
   double sendingUntilMs_ = 0;
   std::deque<Arriving> arriving_;
 };
+
+// The simulated meter for a port of `machine`: it follows the volumes the
+// console reads, as the bench's burette would.
+std::unique_ptr<SerialLink> MakeSimulatedMeterLink(Machine& machine);
 
 }  // namespace vrz

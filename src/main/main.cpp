@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "devices/recovery_calls.h"
+#ifdef _WIN32
+#include "devices/windows/windows_recovery_calls.h"
+#endif
 #include "main/composition.h"
 #include "main/last_words.h"
 #include "main/recovery_backup.h"
@@ -13,9 +16,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   // Before the front end, whose own signal handlers hand on to these.
   vrz::InstallLastWords();
+#ifdef _WIN32
+  vrz::WindowsRecoveryCalls recoveryCalls;
+  const std::string stateDirectory = vrz::WindowsStateDirectory();
+#else
   vrz::PosixRecoveryCalls recoveryCalls;
-  vrz::RecoveryBackup backup(recoveryCalls, vrz::StateDirectoryFromEnvironment(),
-                             vrz::StartNow());
+  const std::string stateDirectory = vrz::StateDirectoryFromEnvironment();
+#endif
+  vrz::RecoveryBackup backup(recoveryCalls, stateDirectory, vrz::StartNow());
   vrz::Machine machine(vrz::SelectFrontEnd());
   vrz::AttachBackEnds(machine);
   return vrz::RunProgram(machine, arguments, backup);

@@ -22,15 +22,21 @@ int FailureCodeForErrno(int error) {
     case ENOMEM:
       return kNotEnoughMemory;
     case ENOSPC:
+#ifdef EDQUOT  // not every system has quotas, removable media or NFS
     case EDQUOT:
+#endif
     case EFBIG:
       return kDiskWriteError;
     case EROFS:
       return kWriteProtected;
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
+#endif
     case ENXIO:
     case ENODEV:
+#ifdef ESTALE
     case ESTALE:
+#endif
       return kDriveNotReady;
     default:
       return kGeneralFailure;

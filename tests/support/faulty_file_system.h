@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "devices/windows/windows_file_system.h"
+#else
 #include "devices/posix_file_system.h"
+#endif
 
 namespace vrz {
 
@@ -40,7 +44,11 @@ class FaultyFileSystem final : public FileSystem {
   // Logs the call; returns the fault that hits it, if any.
   const Fault* Record(Call call);
 
+#ifdef _WIN32
+  WindowsFileSystem real_;
+#else
   PosixFileSystem real_;
+#endif
   std::vector<Fault> faults_;
   size_t writeLimit_ = 0;
 };

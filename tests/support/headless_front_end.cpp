@@ -1,6 +1,10 @@
 #include "support/headless_front_end.h"
 
+#ifdef _WIN32
+#include "front_ends/windows/handle_wait.h"
+#else
 #include "front_ends/poll_fds.h"
+#endif
 
 #include <cerrno>
 #include <vector>
@@ -64,6 +68,10 @@ int HeadlessFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
   const bool keyWait = fds.empty() && timeoutMs < 0;
   if (DeliverStep(keyWait)) return 0;
   if (!fds.empty()) {
+#ifdef _WIN32
+    bool inputReady = false;
+    const int ready = WaitOnHandles(fds, timeoutMs, {}, false, inputReady);
+#else
     std::vector<pollfd> polled;
     for (const WaitFd& fd : fds) polled.push_back(ToPollFd(fd));
     int ready;
@@ -71,6 +79,7 @@ int HeadlessFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
       ready = ::poll(polled.data(), polled.size(), timeoutMs);
     } while (ready < 0 && errno == EINTR);
     for (size_t i = 0; i < fds.size(); ++i) fds[i].ready = ReadyFlags(polled[i].revents);
+#endif
     if (timeoutMs > 0 && ready == 0) clockMs += timeoutMs;
     return ready < 0 ? 0 : ready;
   }

@@ -1,0 +1,77 @@
+#include "devices/windows/windows_file_system.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "devices/windows/windows_errors.h"
+#include "devices/windows/windows_text.h"
+#include "pc/cp437_wide.h"
+#include "pc/wait_handle.h"
+
+namespace vrz {
+namespace {
+
+int LastError() { return -ErrnoForWindowsError(::GetLastError()); }
+
+HANDLE HandleOf(int fd) { return static_cast<HANDLE>(HandleFromWaitFd(fd)); }
+
+const wchar_t* Wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+}  // namespace
+
+bool IsPlainDrivePath(const std::string& drivePath) {
+  if (drivePath.size() < 3 || drivePath[1] != ':') return false;
+  const char letter = drivePath[0];
+  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
+  const std::string_view name = std::string_view(drivePath).substr(2);
+  if (name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+}
+
+int WindowsFileSystem::Create(const std::string& drivePath) {
+  if (!IsPlainDrivePath(drivePath)) return -ENOENT;
+  const std::u16string path = Utf16FromCp437(drivePath);
+  // A read-only file is refused, as a DOS create was. Windows refuses it
+  // too, but Wine run by root lets the create through: asked here first.
+  const DWORD attributes = ::GetFileAttributesW(Wide(path));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return -EACCES;
+  }
+  const HANDLE file = ::CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  return WaitFdFromHandle(file);
+}
+
+long WindowsFileSystem::Write(int fd, const char* bytes, size_t count) {
+  DWORD written = 0;
+  const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+  if (!::WriteFile(HandleOf(fd), bytes, chunk, &written, nullptr)) return LastError();
+  return static_cast<long>(written);
+}
+
+int WindowsFileSystem::Sync(int fd) {
+  return ::FlushFileBuffers(HandleOf(fd)) ? 0 : LastError();
+}
+
+int WindowsFileSystem::Close(int fd) { return ::CloseHandle(HandleOf(fd)) ? 0 : LastError(); }
+
+std::string WindowsFileSystem::HostPath(const std::string& drivePath) {
+  if (!IsPlainDrivePath(drivePath)) return {};
+  const std::u16string path = Utf16FromCp437(drivePath);
+  std::vector<wchar_t> full(MAX_PATH);
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(Wide(path), static_cast<DWORD>(full.size()),
+                                            full.data(), nullptr);
+    if (length == 0) return drivePath;
+    if (length < full.size()) return Utf8FromWide(std::wstring_view(full.data(), length));
+    full.resize(length + 1);
+  }
+}
+
+}  // namespace vrz

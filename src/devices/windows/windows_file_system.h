@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "pc/file_system.h"
+
+namespace vrz {
+
+// The drives as Windows has them: "A:ESSAI.RRR" is the file ESSAI.RRR in the
+// current folder of drive A:, whatever stands behind the letter (a USB
+// stick, a network share). Only a plain name reaches Windows (no "\", "/" or
+// ":", not "." or "..", not empty); a drive character that is not a letter
+// is a drive that does not exist. Handles are handed out as descriptors
+// (see pc/wait_handle.h); Windows errors become errno values through
+// ErrnoForWindowsError.
+class WindowsFileSystem final : public FileSystem {
+ public:
+  int Create(const std::string& drivePath) override;
+  long Write(int fd, const char* bytes, size_t count) override;
+  // FlushFileBuffers: the data on the stick before "sauvegardés" shows.
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  // The full path, in UTF-8.
+  std::string HostPath(const std::string& drivePath) override;
+};
+
+// Whether a drive path is a letter, ":" and a plain file name.
+bool IsPlainDrivePath(const std::string& drivePath);
+
+}  // namespace vrz

@@ -1,0 +1,99 @@
+#include "devices/windows/windows_recovery_calls.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "devices/windows/windows_errors.h"
+#include "devices/windows/windows_file_system.h"
+#include "devices/windows/windows_text.h"
+#include "pc/wait_handle.h"
+
+namespace vrz {
+namespace {
+
+int LastError() { return -ErrnoForWindowsError(::GetLastError()); }
+
+
+// Seconds since 1970 of a file time (100 ns since 1601).
+std::time_t UnixTime(const FILETIME& time) {
+  const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  constexpr uint64_t kTicksTo1970 = 116444736000000000ULL;
+  return ticks < kTicksTo1970 ? 0 : static_cast<std::time_t>((ticks - kTicksTo1970) / 10000000);
+}
+
+}  // namespace
+
+int WindowsRecoveryCalls::MakeDirectory(const std::string& path, mode_t /*mode*/) {
+  // The folder is under the user's own profile: private to the user already.
+  if (::CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr)) return 0;
+  const DWORD error = ::GetLastError();
+  // "C:" and the like cannot be made, but are there.
+  const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
+  if (error == ERROR_ALREADY_EXISTS || attributes != INVALID_FILE_ATTRIBUTES) return -EEXIST;
+  return -ErrnoForWindowsError(error);
+}
+
+int WindowsRecoveryCalls::CheckDirectory(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : -ENOTDIR;
+}
+
+int WindowsRecoveryCalls::CreateExclusive(const std::string& path) {
+  const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  return WaitFdFromHandle(file);
+}
+
+long WindowsRecoveryCalls::Write(int fd, const char* bytes, size_t count) {
+  return WindowsFileSystem().Write(fd, bytes, count);
+}
+
+int WindowsRecoveryCalls::Sync(int fd) { return WindowsFileSystem().Sync(fd); }
+
+int WindowsRecoveryCalls::Close(int fd) { return WindowsFileSystem().Close(fd); }
+
+int WindowsRecoveryCalls::Rename(const std::string& from, const std::string& to, bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (::MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(), flags)) return 0;
+  return LastError();
+}
+
+int WindowsRecoveryCalls::Remove(const std::string& path) {
+  return ::DeleteFileW(WideFromUtf8(path).c_str()) ? 0 : LastError();
+}
+
+int WindowsRecoveryCalls::SyncDirectory(const std::string& /*path*/) { return 0; }
+
+int WindowsRecoveryCalls::ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) {
+  files.clear();
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(WideFromUtf8(path + "/*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+  }
+  do {
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((found.dwFileAttributes & kNotPlain) == 0) {
+      files.push_back(DirectoryEntry{Utf8FromWide(found.cFileName), UnixTime(found.ftLastWriteTime)});
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return 0;
+}
+
+std::string WindowsStateDirectory() {
+  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+  if (local == nullptr || *local == L'\0') return "";
+  std::string directory = Utf8FromWide(local);
+  for (char& c : directory) {
+    if (c == '\\') c = '/';
+  }
+  while (directory.size() > 3 && directory.back() == '/') directory.pop_back();
+  return directory + "/vrz";
+}
+
+}  // namespace vrz

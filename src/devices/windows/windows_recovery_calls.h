@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "devices/recovery_calls.h"
+
+namespace vrz {
+
+// The recovery store's calls through the Windows API; paths in UTF-8 ("/"
+// and "\" both separate folders), descriptors as in WindowsFileSystem.
+// Windows makes a rename durable with the file itself: the directory sync
+// has nothing to do.
+class WindowsRecoveryCalls final : public RecoveryCalls {
+ public:
+  int MakeDirectory(const std::string& path, mode_t mode) override;
+  int CheckDirectory(const std::string& path) override;
+  int CreateExclusive(const std::string& path) override;
+  long Write(int fd, const char* bytes, size_t count) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const std::string& from, const std::string& to, bool replace) override;
+  int Remove(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
+  int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
+};
+
+// Where the titration under way is kept: %LOCALAPPDATA%\vrz, written with
+// "/" as the store joins its names; empty when the variable is unset.
+std::string WindowsStateDirectory();
+
+}  // namespace vrz

@@ -1,0 +1,400 @@
+#include "devices/windows/windows_serial_device.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "pc/front_end.h"
+#include "pc/link_notice.h"
+#include "pc/wait_handle.h"
+
+namespace vrz {
+namespace {
+
+// The most bytes held for the port before the UART shows its transmitter busy.
+constexpr size_t kPendingCapacity = 4096;
+// A write that moves nothing for this long: the line is stuck, not slow.
+constexpr DWORD kWriteTimeoutMs = 5000;
+
+// Errors that say the port itself is gone, not that a setting was refused.
+bool GoneError(uint32_t error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_ACCESS_DENIED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool AbsentError(uint32_t error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_DEV_NOT_EXIST || error == ERROR_DEVICE_REMOVED ||
+         error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_BAD_COMMAND ||
+         error == ERROR_GEN_FAILURE || error == ERROR_OPERATION_ABORTED;
+}
+
+bool InUseError(uint32_t error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_BUSY;
+}
+
+std::string SystemErrorReason(uint32_t error) {
+  switch (error) {
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return "m\x82moire insuffisante";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "trop de fichiers ouverts";
+    case ERROR_INVALID_NAME:
+      return "ce nom n'est pas celui d'un port";
+    default:
+      return "erreur Windows " + std::to_string(error);
+  }
+}
+
+}  // namespace
+
+WindowsSerialDevice::WindowsSerialDevice(std::string name, WindowsSerialCalls& calls,
+                                         FrontEnd& clock, LinkNotice* notice)
+    : name_(std::move(name)), calls_(calls), clock_(clock), notice_(notice) {
+  // Manual-reset: a wait that only looks at an event leaves it set.
+  eventOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  readOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  writeOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+WindowsSerialDevice::~WindowsSerialDevice() {
+  if (state_ == Status::kOpen) FlushOutput();
+  ClosePort();
+  ::CloseHandle(eventOverlapped_.hEvent);
+  ::CloseHandle(readOverlapped_.hEvent);
+  ::CloseHandle(writeOverlapped_.hEvent);
+}
+
+std::wstring WindowsSerialDevice::DevicePath(const std::string& name) {
+  std::wstring path(name.begin(), name.end());
+  if (path.rfind(L"\\\\", 0) == 0) return path;
+  return L"\\\\.\\" + path;
+}
+
+std::string WindowsSerialDevice::OpenFailureText(const std::string& name, uint32_t error) {
+  std::string text = "Impossible d'ouvrir " + name + " : ";
+  if (AbsentError(error)) return text + "ce port n'existe pas (adaptateur d\x82" "branch\x82 ?)";
+  if (InUseError(error)) return text + "un autre programme utilise d\x82j\x85 le pH-m\x8Atre";
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      // What Windows answers for a port another program holds, too.
+      return text + "acc\x8As refus\x82 (un autre programme utilise-t-il le port ?)";
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_PARAMETER:
+      return text + "ce n'est pas un port s\x82rie";
+    default:
+      return text + SystemErrorReason(error);
+  }
+}
+
+std::string WindowsSerialDevice::LostLineText(const std::string& name, uint32_t error) {
+  if (error == 0) return OnOneRow("Liaison avec le pH-m\x8Atre r\x82tablie (", name, ")");
+  std::string reason;
+  if (AbsentError(error)) {
+    reason = "adaptateur d\x82" "branch\x82 ?";
+  } else if (InUseError(error)) {
+    reason = "port utilis\x82 par un autre programme";
+  } else if (error == ERROR_ACCESS_DENIED) {
+    reason = "acc\x8As refus\x82";
+  } else {
+    reason = SystemErrorReason(error);
+  }
+  return OnOneRow("Liaison perdue (", name, " : " + reason + "), nouvel essai...");
+}
+
+void WindowsSerialDevice::TranslateSettings(DCB& dcb, const LineSettings& line, bool dtr,
+                                            bool rts) {
+  dcb.DCBlength = sizeof dcb;
+  if (line.baudRate > 0) dcb.BaudRate = static_cast<DWORD>(line.baudRate);
+  dcb.fBinary = TRUE;
+  dcb.fParity = line.parity == 'o' || line.parity == 'e' ? TRUE : FALSE;
+  dcb.Parity = line.parity == 'o' ? ODDPARITY : line.parity == 'e' ? EVENPARITY : NOPARITY;
+  dcb.ByteSize = static_cast<BYTE>(line.dataBits >= 5 && line.dataBits <= 8 ? line.dataBits : 8);
+  dcb.StopBits = line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+  // No flow control of any kind: the meter knows none.
+  dcb.fOutxCtsFlow = FALSE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fErrorChar = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fAbortOnError = FALSE;
+  dcb.fDtrControl = dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+  dcb.fRtsControl = rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+}
+
+uint32_t WindowsSerialDevice::OpenPort(HANDLE& port) {
+  if (const uint32_t error = calls_.Open(DevicePath(name_), port); error != 0) {
+    port = INVALID_HANDLE_VALUE;
+    return error;
+  }
+  DCB dcb{};
+  uint32_t error = calls_.GetState(port, dcb);
+  if (error == 0) {
+    // A read returns at once with what is there, nothing included.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+    error = calls_.SetTimeouts(port, timeouts);
+  }
+  if (error == 0) error = calls_.SetMask(port, EV_RXCHAR);
+  if (error != 0) {
+    calls_.Close(port);
+    port = INVALID_HANDLE_VALUE;
+  }
+  return error;
+}
+
+void WindowsSerialDevice::EnsureOpen() {
+  if (state_ != Status::kUnopened) return;
+  openError_ = OpenPort(port_);
+  state_ = openError_ == 0 ? Status::kOpen : Status::kDead;
+}
+
+std::string WindowsSerialDevice::OpenProblem() {
+  EnsureOpen();
+  return state_ == Status::kDead ? OpenFailureText(name_, openError_) : std::string();
+}
+
+uint32_t WindowsSerialDevice::ApplySettings(bool format, bool modemLines) {
+  if (format) {
+    DCB dcb{};
+    if (const uint32_t error = calls_.GetState(port_, dcb); error != 0) {
+      return GoneError(error) ? error : 0;
+    }
+    TranslateSettings(dcb, settings_, dtr_, rts_);
+    if (const uint32_t error = calls_.SetState(port_, dcb); error != 0 && GoneError(error)) {
+      return error;
+    }
+  }
+  if (modemLines) {
+    // A port without modem lines refuses: fine.
+    for (DWORD function : {dtr_ ? DWORD{SETDTR} : DWORD{CLRDTR}, rts_ ? DWORD{SETRTS} : DWORD{CLRRTS}}) {
+      if (const uint32_t error = calls_.Escape(port_, function); error != 0 && GoneError(error)) {
+        return error;
+      }
+    }
+  }
+  return 0;
+}
+
+void WindowsSerialDevice::Reapply(bool format, bool modemLines) {
+  EnsureOpen();
+  if (state_ != Status::kOpen) return;  // applied when the line is back
+  FlushOutput();
+  if (state_ != Status::kOpen) return;
+  if (const uint32_t error = ApplySettings(format, modemLines); error != 0) LineLost(error);
+}
+
+void WindowsSerialDevice::Configure(const LineSettings& settings) {
+  settings_ = settings;
+  settingsWritten_ = true;
+  Reapply(true, false);
+}
+
+void WindowsSerialDevice::SetModemLines(bool dtr, bool rts) {
+  dtr_ = dtr;
+  rts_ = rts;
+  modemLinesWritten_ = true;
+  Reapply(false, true);
+}
+
+void WindowsSerialDevice::Notify(uint32_t error) {
+  std::string text = error == 0 ? std::string() : LostLineText(name_, error);
+  if (text == notified_) return;
+  notified_ = std::move(text);
+  if (notice_ == nullptr) return;
+  if (error == 0) {
+    notice_->Clear();
+  } else {
+    notice_->Show(notified_);
+  }
+}
+
+void WindowsSerialDevice::ClosePort() {
+  if (port_ == INVALID_HANDLE_VALUE) return;
+  if (eventWaitUnderWay_) {
+    // `events_` must outlive the wait: let it end before the port goes.
+    calls_.SetMask(port_, 0);
+    calls_.Cancel(port_);
+    DWORD moved = 0;
+    calls_.Result(port_, eventOverlapped_, moved, true);
+    eventWaitUnderWay_ = false;
+  }
+  calls_.Close(port_);
+  port_ = INVALID_HANDLE_VALUE;
+}
+
+void WindowsSerialDevice::LineLost(uint32_t error) {
+  ClosePort();
+  state_ = Status::kLost;
+  pending_.clear();
+  received_.clear();
+  ++lineChanges_;
+  nextRetryMs_ = clock_.NowMs();
+  Notify(error == 0 ? ERROR_GEN_FAILURE : error);
+}
+
+void WindowsSerialDevice::TryReopen() {
+  if (state_ != Status::kLost || clock_.NowMs() < nextRetryMs_) return;
+  nextRetryMs_ = clock_.NowMs() + retryMs;
+  HANDLE port = INVALID_HANDLE_VALUE;
+  uint32_t error = OpenPort(port);
+  if (error == 0) {
+    port_ = port;
+    error = ApplySettings(settingsWritten_, modemLinesWritten_);
+    if (error != 0) ClosePort();
+  }
+  if (error != 0) {
+    Notify(error);
+    return;
+  }
+  state_ = Status::kOpen;
+  ++lineChanges_;
+  Notify(0);
+}
+
+LinkState WindowsSerialDevice::State() {
+  EnsureOpen();
+  TryReopen();
+  switch (state_) {
+    case Status::kOpen: return LinkState::kUp;
+    case Status::kLost: return LinkState::kLost;
+    default: return LinkState::kDead;
+  }
+}
+
+void WindowsSerialDevice::FlushOutput() {
+  while (state_ == Status::kOpen && !pending_.empty()) {
+    ::ResetEvent(writeOverlapped_.hEvent);
+    uint32_t error = calls_.Write(port_, pending_.data(), static_cast<DWORD>(pending_.size()),
+                                  writeOverlapped_);
+    DWORD moved = 0;
+    // A few bytes at the line's rate: waited for here, in the system.
+    if (error == 0 || error == ERROR_IO_PENDING) {
+      error = calls_.Result(port_, writeOverlapped_, moved, true);
+    }
+    if (error == 0 && moved > 0) {
+      pending_.erase(0, moved);
+      continue;
+    }
+    LineLost(error != 0 ? error : ERROR_GEN_FAILURE);  // nothing moved in kWriteTimeoutMs
+  }
+}
+
+void WindowsSerialDevice::Send(uint8_t byte) {
+  EnsureOpen();
+  if (state_ != Status::kOpen) return;  // into nothing, as on a cable unplugged
+  pending_.push_back(static_cast<char>(byte));
+  if (pending_.size() >= kPendingCapacity) FlushOutput();
+}
+
+bool WindowsSerialDevice::SendBacklogged() const {
+  return state_ == Status::kOpen && pending_.size() >= kPendingCapacity;
+}
+
+void WindowsSerialDevice::ReadWhatCame() {
+  while (state_ == Status::kOpen) {
+    ::ResetEvent(readOverlapped_.hEvent);
+    uint32_t error = calls_.Read(port_, readBuffer_.data(),
+                                 static_cast<DWORD>(readBuffer_.size()), readOverlapped_);
+    DWORD moved = 0;
+    // The read never waits (the port's timeouts): its end comes at once.
+    if (error == 0 || error == ERROR_IO_PENDING) {
+      error = calls_.Result(port_, readOverlapped_, moved, true);
+    }
+    if (error != 0) {
+      LineLost(error);
+      return;
+    }
+    received_.append(reinterpret_cast<const char*>(readBuffer_.data()), moved);
+    if (moved < readBuffer_.size()) return;
+  }
+}
+
+bool WindowsSerialDevice::StartEventWait() {
+  if (eventWaitUnderWay_) return true;
+  ::ResetEvent(eventOverlapped_.hEvent);
+  events_ = 0;
+  const uint32_t error = calls_.WaitEvent(port_, events_, eventOverlapped_);
+  if (error == ERROR_IO_PENDING) {
+    eventWaitUnderWay_ = true;
+    return true;
+  }
+  if (error != 0) LineLost(error);
+  return false;  // ended at once: a byte came since the last look
+}
+
+void WindowsSerialDevice::CollectEventWait(bool wait) {
+  if (!eventWaitUnderWay_) return;
+  DWORD moved = 0;
+  const uint32_t error = calls_.Result(port_, eventOverlapped_, moved, wait);
+  if (error == ERROR_IO_INCOMPLETE) return;
+  eventWaitUnderWay_ = false;
+  if (error != 0) LineLost(error);
+}
+
+size_t WindowsSerialDevice::Receive(std::span<uint8_t> into) {
+  if (state_ != Status::kOpen || into.empty()) return 0;
+  const size_t count = std::min(into.size(), received_.size());
+  std::copy_n(received_.begin(), count, into.begin());
+  received_.erase(0, count);
+  return count;
+}
+
+void WindowsSerialDevice::DiscardReceived() {
+  if (state_ != Status::kOpen) return;
+  FlushOutput();
+  if (state_ != Status::kOpen) return;
+  calls_.Purge(port_, PURGE_RXCLEAR);
+  received_.clear();
+}
+
+LinkWait WindowsSerialDevice::WaitFor(bool receive, bool /*transmit*/) {
+  EnsureOpen();
+  FlushOutput();  // writes complete here: the transmitter is never busy after
+  LinkWait wait;
+  if (state_ == Status::kOpen && receive && received_.empty()) {
+    ReadWhatCame();
+    if (state_ == Status::kOpen && received_.empty() && !StartEventWait()) ReadWhatCame();
+  }
+  if (state_ == Status::kLost) {
+    wait.wakeAtMs = nextRetryMs_;  // sleep until the next attempt
+    return wait;
+  }
+  if (state_ != Status::kOpen || !receive) return wait;
+  if (!received_.empty()) {
+    wait.wakeAtMs = clock_.NowMs();  // bytes there already: no sleep
+    return wait;
+  }
+  if (!eventWaitUnderWay_) {
+    wait.wakeAtMs = clock_.NowMs();  // the wait ended at once with nothing: look again
+    return wait;
+  }
+  wait.fd.fd = WaitFdFromHandle(eventOverlapped_.hEvent);
+  wait.fd.events = WaitFd::kReadable;
+  return wait;
+}
+
+void WindowsSerialDevice::WaitEnded(uint8_t ready) {
+  if (state_ != Status::kOpen || (ready & WaitFd::kReadable) == 0) return;
+  CollectEventWait(false);
+  ReadWhatCame();
+}
+
+}  // namespace vrz

@@ -1,0 +1,234 @@
+#include "front_ends/win32_window/win32_window.h"
+
+#include "front_ends/windows/windows_keys.h"
+
+namespace vrz {
+namespace {
+
+constexpr wchar_t kClassName[] = L"VrzWindow";
+constexpr UINT_PTR kBlinkTimer = 1;
+constexpr UINT kBlinkMs = 250;  // blinking text and cursor: 2 Hz
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// The largest whole scale at which the window fits the desktop's work area.
+int ChooseScale() {
+  RECT work{};
+  if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return 1;
+  int scale = 1;
+  for (int candidate = 2; candidate <= 8; ++candidate) {
+    RECT frame{0, 0, kPictureWidth * candidate, kPictureHeight * candidate};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    if (frame.right - frame.left > work.right - work.left ||
+        frame.bottom - frame.top > work.bottom - work.top) {
+      break;
+    }
+    scale = candidate;
+  }
+  return scale;
+}
+
+bool RegisterClassOnce(HINSTANCE instance) {
+  static const bool registered = [instance] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      return ::DefWindowProcW(window, message, wParam, lParam);
+    };
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = kClassName;
+    return ::RegisterClassExW(&windowClass) != 0;
+  }();
+  return registered;
+}
+
+}  // namespace
+
+Win32Window::Win32Window(KeyboardData& keyboard, int scale)
+    : keyboard_(keyboard), scale_(scale), picture_(kPictureWidth * kPictureHeight, 0) {}
+
+std::unique_ptr<Win32Window> Win32Window::Open(KeyboardData& keyboard, const std::wstring& title) {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  if (!RegisterClassOnce(instance)) return nullptr;
+  std::unique_ptr<Win32Window> self(new Win32Window(keyboard, ChooseScale()));
+  RECT frame{0, 0, kPictureWidth * self->scale_, kPictureHeight * self->scale_};
+  ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+  self->window_ = ::CreateWindowExW(0, kClassName, title.c_str(), kStyle, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, frame.right - frame.left,
+                                    frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+  if (self->window_ == nullptr) return nullptr;
+  ::SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
+  ::SetWindowLongPtrW(self->window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
+  ::ShowWindow(self->window_, SW_SHOWNORMAL);
+  ::SetForegroundWindow(self->window_);
+  // The program's lock states start as the keyboard's.
+  self->Apply(LockStateEvents((::GetKeyState(VK_CAPITAL) & 1) != 0,
+                              (::GetKeyState(VK_NUMLOCK) & 1) != 0,
+                              (::GetKeyState(VK_SCROLL) & 1) != 0));
+  return self;
+}
+
+Win32Window::~Win32Window() {
+  if (window_ != nullptr) {
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    ::DestroyWindow(window_);
+  }
+}
+
+LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM wParam,
+                                        LPARAM lParam) {
+  auto* self = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+  return self->Handle(message, wParam, lParam);
+}
+
+void Win32Window::Apply(const std::vector<KeyEvent>& events) {
+  for (const KeyEvent& event : events) keyboard_.Apply(event);
+}
+
+bool Win32Window::Key(UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowsKey key;
+  key.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+  key.repeat = key.down && (lParam & (1 << 30)) != 0;
+  key.virtualKey = static_cast<uint16_t>(wParam);
+  key.scanCode = static_cast<uint8_t>((lParam >> 16) & 0xFF);
+  key.extended = (lParam & (1 << 24)) != 0;
+  key.shift = ::GetKeyState(VK_SHIFT) < 0;
+  key.ctrl = ::GetKeyState(VK_CONTROL) < 0;
+  key.alt = ::GetKeyState(VK_MENU) < 0;
+  bool handled = false;
+  Apply(MapWindowsKey(key, keyboard_.ShiftState(), handled));
+  return handled;
+}
+
+LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CHAR:
+      Apply(MapWindowsCharacter(static_cast<char16_t>(wParam), keyboard_.ShiftState()));
+      return 0;
+    case WM_SYSCHAR:
+      return 0;  // Alt+key went as its PC key already
+    case WM_KILLFOCUS:
+      // No key is held any more once the window has lost the keyboard.
+      Apply({KeyEvent::SetShift(KeyboardData::kHeldKeys, false)});
+      return 0;
+    case WM_TIMER:
+      if (wParam == kBlinkTimer) {
+        blinkOn_ = !blinkOn_;
+        for (const PictureRect& area : BlinkingAreas(shown_)) {
+          PaintPicture(shown_, blinkOn_, area, picture_.data());
+          Invalidate(area);
+        }
+      }
+      return 0;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the picture covers the whole window
+    case WM_CLOSE:
+      // The break key; the window goes once the program has ended.
+      if (!closed_) keyboard_.Apply(KeyEvent::Break());
+      closed_ = true;
+      return 0;
+    default:
+      return ::DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
+
+void Win32Window::PumpMessages() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    const bool key = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN ||
+                     message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
+    if (key && message.hwnd == window_) {
+      // A key taken as a PC key makes no WM_CHAR: it is not typed twice.
+      if (!Key(message.message, message.wParam, message.lParam)) ::TranslateMessage(&message);
+      // F10 and Alt would open the system menu: the program has them.
+      if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4) {
+        ::DispatchMessageW(&message);
+      }
+      continue;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+void Win32Window::Invalidate(const PictureRect& area) {
+  RECT rect{area.x * scale_, area.y * scale_, (area.x + area.width) * scale_,
+            (area.y + area.height) * scale_};
+  ::InvalidateRect(window_, &rect, FALSE);
+}
+
+void Win32Window::Present(Video& video, bool graphOnly) {
+  const bool graphics = graphOnly || video.graphicsMode;
+  if (presentedOnce_ && video.version == shown_.version && graphics == shown_.graphics) return;
+  const ScreenCopy before = shown_;
+  shown_.version = video.version;
+  shown_.graphics = graphics;
+  shown_.text = video.text;
+  const GraphBox changed = video.TakeGraphChanges();
+  const PictureRect graphArea = presentedOnce_ ? GraphArea(changed) : kWholePicture;
+  CopyGraphArea(video.graph, graphArea, shown_.graph);
+  std::vector<PictureRect> areas;
+  if (!presentedOnce_ || before.graphics != graphics) {
+    areas.push_back(kWholePicture);
+  } else {
+    areas = ChangedAreas(before, shown_, graphArea);
+  }
+  presentedOnce_ = true;
+  for (const PictureRect& area : areas) {
+    PaintPicture(shown_, blinkOn_, area, picture_.data());
+    Invalidate(area);
+  }
+  UpdateBlinkTimer();
+}
+
+void Win32Window::UpdateBlinkTimer() {
+  const bool wanted = !BlinkingAreas(shown_).empty();
+  if (wanted && !blinkTimer_) ::SetTimer(window_, kBlinkTimer, kBlinkMs, nullptr);
+  if (!wanted && blinkTimer_) ::KillTimer(window_, kBlinkTimer);
+  blinkTimer_ = wanted;
+}
+
+void Win32Window::Paint() {
+  PAINTSTRUCT paint;
+  const HDC dc = ::BeginPaint(window_, &paint);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kPictureWidth;
+  info.bmiHeader.biHeight = -kPictureHeight;  // top-down rows, as the picture has them
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  ::SetStretchBltMode(dc, COLORONCOLOR);
+  ::StretchDIBits(dc, 0, 0, kPictureWidth * scale_, kPictureHeight * scale_, 0, 0, kPictureWidth,
+                  kPictureHeight, picture_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  ::EndPaint(window_, &paint);
+}
+
+void Win32Window::SetTitle(const std::wstring& title) { ::SetWindowTextW(window_, title.c_str()); }
+
+void Win32Window::KeepUntilDismissed(const std::wstring& title) {
+  if (!title.empty()) SetTitle(title);
+  PumpMessages();  // keys typed before the end do not count
+  waitingForDismissal_ = true;
+  dismissed_ = false;
+  while (!closed_ && !dismissed_) {
+    MSG message;
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) break;
+    if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+      dismissed_ = true;
+      break;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  waitingForDismissal_ = false;
+}
+
+}  // namespace vrz

@@ -1,0 +1,86 @@
+// The composition root on Windows: the Windows console or a Win32 window,
+// the COM ports and the files through the Windows API.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "devices/windows/windows_file_system.h"
+#include "devices/windows/windows_serial_ports.h"
+#include "front_ends/win32_window/win32_window_front_end.h"
+#include "front_ends/windows/standard_streams.h"
+#include "front_ends/windows_console/windows_console_front_end.h"
+#include "main/composition.h"
+
+namespace vrz {
+namespace {
+
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Whether the program runs in a console the user opened (cmd, PowerShell,
+// Windows Terminal). Started from the desktop, Windows gives the program a
+// console of its own, which it is alone in: that one is let go, and the
+// window shows the program instead.
+bool InUsersConsole() {
+  DWORD mode = 0;
+  if (!::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode)) return false;
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) <= 1) {
+    ::FreeConsole();
+    return false;
+  }
+  return true;
+}
+
+// Nothing shown yet: say why on standard error, or in a message box when
+// the program was started from the desktop, and stop.
+void SayAndStop(std::string_view cp437) {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  const StreamText text = StreamTextFromCp437(cp437);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) {
+    ::MessageBoxW(nullptr, text.console.c_str(), L"VRZ", MB_OK | MB_ICONERROR);
+  } else {
+    WriteStreamText(STD_ERROR_HANDLE, text);
+  }
+  std::exit(1);
+}
+
+}  // namespace
+
+Machine::FrontEndFactory SelectFrontEnd() {
+  const std::string display = Setting("VRZ_DISPLAY");
+  if (!display.empty() && display != "terminal" && display != "window") {
+    SayAndStop("VRZ : VRZ_DISPLAY=" + display +
+               " n'est pas reconnu ; valeurs possibles : terminal, window.\n");
+  }
+  // Asked whatever VRZ_DISPLAY says, so that the window never leaves a
+  // console of its own open on the desktop.
+  const bool inUsersConsole = display == "terminal" || InUsersConsole();
+  if (display == "window" || !inUsersConsole) {
+    return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
+      std::unique_ptr<FrontEnd> window = MakeWin32WindowFrontEnd(video, keyboard);
+      if (!window) SayAndStop("VRZ : impossible d'ouvrir la fen\x88tre.\n");
+      return window;
+    };
+  }
+  return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
+    std::unique_ptr<FrontEnd> console = MakeWindowsConsoleFrontEnd(video, keyboard);
+    if (!console) {
+      SayAndStop("VRZ : la console ne peut pas \x88tre utilis\x82" "e.\n"
+                 "Dans une fen\x88tre : VRZ_DISPLAY=window\n");
+    }
+    return console;
+  };
+}
+
+void AttachBackEnds(Machine& machine) {
+  machine.files = std::make_unique<WindowsFileSystem>();
+  AttachWindowsSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"));
+}
+
+}  // namespace vrz

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# vrz.exe under Wine in its window on an Xvfb of its own: COM1 is the
+# pseudo-terminal of vrz-meter (Wine's Ports key makes the prefix's
+# dosdevices/com1 link to it), drive A: a folder of the test (dosdevices/a:),
+# the keys typed with xdotool. A whole titration saves its two files byte for
+# byte and says where they went; the break key after a point ends the run
+# with status 255 and says where the point is kept; closing the window is
+# the break key too.
+#
+#   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX
+#
+# The prefix is one `wineboot --init` made fresh for this run of the tests.
+set -euo pipefail
+build=${1:?windows build folder} meter_tool=${2:?vrz-meter} prefix=${3:?wine prefix}
+export WINEPREFIX=$prefix WINEDEBUG=-all
+work=$(mktemp -d /tmp/vrz-wine-XXXXXX)
+meter_pid= xvfb_pid= vrz_pid=
+cleanup() {
+  [[ -n "$vrz_pid" ]] && kill "$vrz_pid" 2>/dev/null
+  wineserver -k 2>/dev/null || true
+  [[ -n "$meter_pid" ]] && kill "$meter_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work" "$prefix/dosdevices/a:"
+  true
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- meter heard:" >&2; cat "$work/meter.log" >&2 || true
+  echo "--- vrz said:" >&2; grep -v '^ALSA' "$work/vrz.out" >&2 || true
+  exit 1
+}
+
+number=$((400 + $$ % 100))
+while [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]]; do number=$((number + 1)); done
+Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do [[ -e /tmp/.X11-unix/X$number ]] && break; sleep 0.025; done
+export DISPLAY=":$number"
+
+# COM1 and A: of the prefix, read by Wine when its server starts.
+mkdir "$work/drive"
+ln -sfn "$work/drive" "$prefix/dosdevices/a:"
+printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n"COM1"="%s"\r\n' \
+  "$work/meter" >"$work/ports.reg"
+wineserver -k 2>/dev/null || true
+wine regedit "$work/ports.reg" >/dev/null 2>&1
+wineserver -w
+
+# What the window shows, from its pixels (640 x 480 at scale 1 on this
+# screen): the acquisition's yellow entry box, the save dialogue's yellow
+# drive prompt on row 5.
+cat >"$work/look.py" <<'PY'
+import struct, sys
+data = sys.stdin.buffer.read()
+if len(data) < 100: sys.exit(1)
+h = struct.unpack('>25I', data[:100])
+width, height, line = h[4], h[5], h[12]
+pixels = data[h[0] + h[19] * 12:]
+def yellow(y0, y1, x0, x1):
+    count = 0
+    for y in range(y0, min(y1, height)):
+        row = pixels[y * line:(y + 1) * line]
+        for x in range(x0, min(x1, width)):
+            b, g, r = row[x * 4], row[x * 4 + 1], row[x * 4 + 2]
+            if r == 0xFF and g == 0xFF and b == 0x55: count += 1
+    return count
+want = sys.argv[1]
+if want == 'graph': sys.exit(0 if yellow(336, 346, 0, 640) > 300 else 1)
+if want == 'save': sys.exit(0 if yellow(104, 120, 0, 640) > 100 and yellow(336, 346, 0, 640) < 300 else 1)
+PY
+window=
+shows() { xwd -silent -id "$window" 2>/dev/null | python3 "$work/look.py" "$1"; }
+heard() { grep -c "$1" "$work/meter.log" 2>/dev/null || true; }
+# Polls `condition` for up to `tenths` tenths of a second.
+within() {
+  local tenths=$1; shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+heard_more() { (($(heard "$1") > $2)); }
+title_has() { xdotool getwindowname "$window" 2>/dev/null | grep -qF -- "$1"; }
+ended() { ! kill -0 "$vrz_pid" 2>/dev/null; }
+# Keys into the window; typed again (up to 5 times) while `condition` does
+# not come within 2 s, as when they land in one of the program's flushes.
+type_until() {
+  local keys=$1; shift
+  for _ in 1 2 3 4 5; do
+    xdotool type --window "$window" --delay 30 -- "$keys"
+    within 20 "$@" && return 0
+  done
+  return 1
+}
+enter() { xdotool key --window "$window" Return; }
+
+start() {
+  rm -f "$work/drive"/* "$work/meter.log"
+  "$meter_tool" --verbose --readings 7.02 --link "$work/meter" >"$work/meter.log" 2>&1 &
+  meter_pid=$!
+  within 50 test -e "$work/meter" || fail "vrz-meter made no port"
+  (cd "$work" && VRZ_DISPLAY=window exec wine "$build/vrz.exe" >"$work/vrz.out" 2>&1) &
+  vrz_pid=$!
+  window=
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^VRZ$' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$window" ]] || fail "no window"
+  # Port 1 at 9600 baud: the meter is asked who it is.
+  type_until 1 true
+  enter
+  within 100 heard_more '3F 54 59 0D' 0 || fail "the meter was never asked who it is"
+  type_until ' ' shows graph || fail "no acquisition screen"
+}
+# One point: its volume up to the first reading, then Enter.
+point() {
+  local before
+  before=$(heard '3F 52 44 20 70 48 0D')
+  type_until "$1"$'\r' heard_more '3F 52 44 20 70 48 0D' "$before" || fail "no reading for $1"
+  enter
+}
+finish() {
+  kill "$meter_pid" 2>/dev/null || true
+  wait "$meter_pid" 2>/dev/null || true
+  meter_pid=
+}
+
+regressi=$'EVARISTE REGRESSI 2.0\r\nPh-m\x8Atre Tacussel PHM 210\r\nV pH\r\nvolume de r\x82actif ajout\x82\r\npH mesur\x82\r\nessai\r\n 1.2500000000E+01  7.0200000000E+00\r\n'
+sheet=$'essai\r\nV\tpH\r\n 1.2500000000E+01\t 7.0200000000E+00\r\n'
+
+# ---- A whole titration, saved on A:.
+start
+point 12.5
+type_until 1000$'\r' shows save || fail "no save dialogue"
+xdotool type --window "$window" --delay 30 -- $'\ressai\ressai\r'
+within 100 title_has "Fichiers enregistr" || fail "the files were never said"
+printf '%s' "$regressi" >"$work/expected.RRR"
+printf '%s' "$sheet" >"$work/expected.XLS"
+cmp "$work/expected.RRR" "$work/drive/essai.RRR" || fail "essai.RRR: $(od -c "$work/drive/essai.RRR")"
+cmp "$work/expected.XLS" "$work/drive/essai.XLS" || fail "essai.XLS: $(od -c "$work/drive/essai.XLS")"
+xdotool key --window "$window" space
+within 100 ended || fail "the window never went after the last key"
+wait "$vrz_pid" || fail "status $? after the save"
+vrz_pid=
+grep -qF 'Fichiers enregistrés : A:\essai.RRR, A:\essai.XLS' "$work/vrz.out" \
+  || fail "standard output does not say where the files went"
+finish
+
+# ---- The break key after one point: status 255, the point kept.
+start
+point 7
+within 30 heard_more '3F 52 44 20 70 48 0D' 1 || true
+xdotool key --window "$window" ctrl+c
+within 100 title_has "point de mesure est conserv" || fail "the kept point was never said"
+xdotool key --window "$window" space
+within 100 ended || fail "the window never went after the break"
+status=0
+wait "$vrz_pid" || status=$?
+vrz_pid=
+((status == 255)) || fail "status $status after the break"
+grep -q '1 point de mesure est conservé dans .*/vrz/vrz-.*\.RRR' "$work/vrz.out" \
+  || fail "standard output does not say where the point is kept"
+[[ ! -e "$work/drive/essai.RRR" ]] || fail "a file saved after the break"
+finish
+
+# ---- Closing the window (Alt+F4) is the break too: status 255, at once.
+start
+xdotool key --window "$window" alt+F4
+within 100 ended || fail "the program goes on once its window is closed"
+status=0
+wait "$vrz_pid" || status=$?
+vrz_pid=
+((status == 255)) || fail "status $status after the window was closed"
+finish
+echo "titration under Wine: passed"

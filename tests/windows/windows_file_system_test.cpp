@@ -1,0 +1,136 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "devices/windows/windows_errors.h"
+#include "devices/windows/windows_file_system.h"
+#include "devices/windows/windows_recovery_calls.h"
+#include "pc/file_system.h"
+
+namespace vrz {
+namespace {
+
+// Each Windows error reaches the failure code DOS reported for the same event.
+TEST(WindowsErrorsTest, GiveTheFailureCodesOfDos) {
+  struct Case {
+    DWORD windows;
+    int code;
+  };
+  const Case cases[] = {
+      {ERROR_NOT_READY, kDriveNotReady},         {ERROR_NO_MEDIA_IN_DRIVE, kDriveNotReady},
+      {ERROR_DEVICE_NOT_CONNECTED, kDriveNotReady}, {ERROR_WRITE_PROTECT, kWriteProtected},
+      {ERROR_DISK_FULL, kDiskWriteError},        {ERROR_HANDLE_DISK_FULL, kDiskWriteError},
+      {ERROR_ACCESS_DENIED, kAccessDenied},      {ERROR_SHARING_VIOLATION, kAccessDenied},
+      {ERROR_PATH_NOT_FOUND, kPathNotFound},     {ERROR_FILE_NOT_FOUND, kPathNotFound},
+      {ERROR_INVALID_DRIVE, kPathNotFound},      {ERROR_INVALID_NAME, kPathNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles}, {ERROR_NOT_ENOUGH_MEMORY, kNotEnoughMemory},
+      {ERROR_CRC, kGeneralFailure},              {ERROR_GEN_FAILURE, kGeneralFailure},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureCodeForErrno(ErrnoForWindowsError(c.windows)), c.code)
+        << "Windows error " << c.windows;
+  }
+}
+
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("vrz-files-" + std::to_string(::GetCurrentProcessId()));
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  // The drive of the current folder, as "C:".
+  std::string Drive() const { return folder_.root_name().string(); }
+  static std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+  WindowsFileSystem files_;
+};
+
+// A drive path is the file in the current folder of that drive; a second
+// save cuts the file to what it writes.
+TEST_F(WindowsFileSystemTest, WritesTheFileInTheDrivesCurrentFolder) {
+  for (const char* text : {"premier essai, plus long\r\n", "2\r\n"}) {
+    const int fd = files_.Create(Drive() + "ESSAI.RRR");
+    ASSERT_GE(fd, 0);
+    const std::string bytes = text;
+    EXPECT_EQ(files_.Write(fd, bytes.data(), bytes.size()), static_cast<long>(bytes.size()));
+    EXPECT_EQ(files_.Sync(fd), 0);
+    EXPECT_EQ(files_.Close(fd), 0);
+    EXPECT_EQ(Contents(folder_ / "ESSAI.RRR"), bytes);
+  }
+  const std::string host = files_.HostPath(Drive() + "ESSAI.RRR");
+  EXPECT_EQ(std::filesystem::path(host), folder_ / "ESSAI.RRR");
+}
+
+// What is not a letter, ":" and a plain name is a path not found, before
+// Windows sees it; a read-only file is access denied, as under DOS.
+TEST_F(WindowsFileSystemTest, RefusesWhatDosRefused) {
+  for (const char* path : {"1:ESSAI.RRR", "A:", "A:..", "A:SOUS\\ESSAI.RRR",
+                                 "A:SOUS/ESSAI.RRR", "ESSAI.RRR", "A:B:C"}) {
+    EXPECT_EQ(FailureCodeForErrno(-files_.Create(path)), kPathNotFound) << path;
+    EXPECT_EQ(files_.HostPath(path), "") << path;
+  }
+  std::ofstream(folder_ / "LECTURE.RRR") << "garde";
+  ::SetFileAttributesW((folder_ / "LECTURE.RRR").wstring().c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(FailureCodeForErrno(-files_.Create(Drive() + "LECTURE.RRR")), kAccessDenied);
+  ::SetFileAttributesW((folder_ / "LECTURE.RRR").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Contents(folder_ / "LECTURE.RRR"), "garde");
+}
+
+// The recovery store's calls: folders made once, a file created only when
+// new, renamed with or without replacing, listed and removed.
+TEST_F(WindowsFileSystemTest, RecoveryCallsKeepTheirPromises) {
+  WindowsRecoveryCalls calls;
+  const std::string base = folder_.generic_string();
+  EXPECT_EQ(calls.MakeDirectory(base + "/vrz", 0700), 0);
+  EXPECT_EQ(calls.MakeDirectory(base + "/vrz", 0700), -EEXIST);
+  EXPECT_EQ(calls.MakeDirectory(folder_.root_name().string(), 0700), -EEXIST);
+  EXPECT_EQ(calls.CheckDirectory(base + "/vrz"), 0);
+  const int fd = calls.CreateExclusive(base + "/vrz/.vrz-1-1.tmp");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(calls.Write(fd, "abc", 3), 3);
+  EXPECT_EQ(calls.Sync(fd), 0);
+  EXPECT_EQ(calls.Close(fd), 0);
+  EXPECT_EQ(calls.CreateExclusive(base + "/vrz/.vrz-1-1.tmp"), -EEXIST);
+  EXPECT_EQ(calls.CheckDirectory(base + "/vrz/.vrz-1-1.tmp"), -ENOTDIR);
+  EXPECT_EQ(calls.Rename(base + "/vrz/.vrz-1-1.tmp", base + "/vrz/a.RRR", false), 0);
+  std::ofstream(folder_ / "vrz" / "b.RRR") << "b";
+  EXPECT_EQ(calls.Rename(base + "/vrz/a.RRR", base + "/vrz/b.RRR", false), -EEXIST);
+  EXPECT_EQ(calls.Rename(base + "/vrz/a.RRR", base + "/vrz/b.RRR", true), 0);
+  EXPECT_EQ(Contents(folder_ / "vrz" / "b.RRR"), "abc");
+  std::filesystem::create_directory(folder_ / "vrz" / "dossier");
+  std::vector<DirectoryEntry> files;
+  EXPECT_EQ(calls.ListFiles(base + "/vrz", files), 0);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "b.RRR");
+  EXPECT_GT(files[0].modified, 0);
+  EXPECT_EQ(calls.Remove(base + "/vrz/b.RRR"), 0);
+  EXPECT_EQ(calls.Remove(base + "/vrz/b.RRR"), -ENOENT);
+}
+
+TEST(WindowsStateDirectoryTest, IsUnderLocalAppData) {
+  ::_wputenv(L"LOCALAPPDATA=C:\\Users\\eleve\\AppData\\Local\\");
+  EXPECT_EQ(WindowsStateDirectory(), "C:/Users/eleve/AppData/Local/vrz");
+  ::_wputenv(L"LOCALAPPDATA=");
+  EXPECT_EQ(WindowsStateDirectory(), "");
+}
+
+}  // namespace
+}  // namespace vrz
