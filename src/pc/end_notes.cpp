@@ -23,9 +23,13 @@ void EndNotes::FileWritten(std::string_view hostPath) {
 }
 
 void EndNotes::CurveCommandFor(std::string_view hostPath) {
+#ifdef _WIN32
+  (void)hostPath;  // vrz-courbe is not part of the Windows release
+#else
   std::string line = "Courbe : vrz-courbe " + Cp437FromUtf8(ShellWord(hostPath));
   const size_t at = files_.empty() ? lines_.size() : filesLine_ + 1;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+#endif
 }
 
 std::string ShellWord(std::string_view text) {

@@ -19,7 +19,8 @@ class EndNotes {
   void FileWritten(std::string_view hostPath);
   // The REGRESSI file just written, at its host path: a line of its own,
   // right after the files' one, gives the command that draws its curve,
-  // ready to paste into a shell ("Courbe : vrz-courbe /media/CLE/ESSAI.RRR").
+  // ready to paste into a shell ("Courbe : vrz-courbe /media/CLE/ESSAI.RRR");
+  // nothing in the Windows release, which has no vrz-courbe.
   void CurveCommandFor(std::string_view hostPath);
 
   const std::vector<std::string>& Lines() const { return lines_; }

@@ -57,6 +57,9 @@ TEST(EndNotesTest, HostPathsAreTurnedIntoTheProgramsCharacters) {
 
 // The curve's command comes right below the files' line and stays there as
 // the spreadsheet file joins that line; the path in the program's characters.
+// The curve command (and the shell word it quotes) is said where vrz-courbe
+// is installed beside the program: not in the Windows release.
+#ifndef _WIN32
 TEST(EndNotesTest, TheCurveCommandFollowsTheFilesLine) {
   EndNotes notes;
   notes.Add("avant");
@@ -112,6 +115,8 @@ TEST(ShellWordTest, APathIsOneWordThatTheShellGivesBackAsItIs) {
     EXPECT_EQ(AsTheShellReadsIt(ShellWord(c.text)), c.text) << c.word;
   }
 }
+
+#endif  // _WIN32
 
 TEST(FailurePhraseTest, EveryCodeHasItsOwnWords) {
   // Each code the file layer can give has words of its own, different from

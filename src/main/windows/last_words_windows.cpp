@@ -48,13 +48,15 @@ void InstallLastWords() {
   for (int signal : {SIGTERM, SIGABRT, SIGSEGV, SIGFPE, SIGILL}) std::signal(signal, OnEndingSignal);
 }
 
-void SetLastWords(std::string_view cp437Line) {
-  if (cp437Line.empty()) {
+void SetLastWords(const std::vector<std::string>& cp437Lines) {
+  if (cp437Lines.empty()) {
     gCurrent.store(-1);
     return;
   }
+  std::string text;
+  for (const std::string& line : cp437Lines) text += line + "\n";
   const int next = gCurrent.load() == 0 ? 1 : 0;
-  gWords[static_cast<size_t>(next)] = StreamTextFromCp437(std::string(cp437Line) + "\n");
+  gWords[static_cast<size_t>(next)] = StreamTextFromCp437(text);
   gCurrent.store(next);
 }
 
