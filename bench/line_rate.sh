@@ -39,6 +39,16 @@
 # the window to 1, and no read of the window's descriptor at each byte.
 # What is left is mostly the program's own wake at each byte of the reply
 # (as the C client's) and the window's one wake a reading.
+# Second round (the graph's changed parts through MIT-SHM on a local X
+# server; the UART's wait asks the link's state once a turn):
+#   before     vrz 1.55 %  C 0.80 %  ratio 1.94  readings 99.2 %  idle 0.00
+#   after      vrz 1.90 %  C 0.90 %  ratio 2.11  readings 99.1 %  idle 0.00
+#              (a busier machine: the C client itself rose by 0.10)
+# Threads' run time over the same 15 s (schedstat), before/after taken in
+# turn, per C client: program thread 1.39, 1.45 / 1.42, 1.37; window thread
+# 0.59, 0.67 / 0.55, 0.56. The window's put costs its system call and the
+# X server's wake whatever the size of the pixels (bench_window_front_end
+# GraphReadingPerFrame: 193-199 us / 187-189 us of CPU a reading).
 set -euo pipefail
 
 usage() {

@@ -46,7 +46,8 @@ LineSettings Uart8250::Settings() const {
 
 void Uart8250::Service() {
   if (!link_) return;
-  const bool up = link_->State() == LinkState::kUp;
+  linkState_ = link_->State();
+  const bool up = linkState_ == LinkState::kUp;
   const uint32_t changes = link_->LineChanges();
   if (changes != seenLineChanges_) {
     seenLineChanges_ = changes;
@@ -144,9 +145,10 @@ bool Uart8250::WaitLineStatus(uint8_t bits, int timeoutMs) {
   const int64_t deadline = timeoutMs < 0 ? -1 : frontEnd_.NowMs() + timeoutMs;
   const uint32_t changesBefore = link_ ? link_->LineChanges() : 0;
   for (;;) {
+    // What the link said here is kept by Service: no second asking.
     Service();
-    if (link_ && link_->LineChanges() != changesBefore) return true;
-    if (link_ && link_->State() == LinkState::kDead) return false;
+    if (link_ && seenLineChanges_ != changesBefore) return true;
+    if (link_ && linkState_ == LinkState::kDead) return false;
     if (receive && PullReceived()) return true;
     if (transmit && !SendBacklogged()) return true;
 
@@ -167,7 +169,7 @@ bool Uart8250::WaitLineStatus(uint8_t bits, int timeoutMs) {
     if (wait.fd.fd >= 0) link_->WaitEnded(wait.fd.ready);
     if (timeIsUp || (deadline >= 0 && frontEnd_.NowMs() >= deadline)) {
       Service();
-      if (link_ && link_->LineChanges() != changesBefore) return true;
+      if (link_ && seenLineChanges_ != changesBefore) return true;
       return (receive && PullReceived()) || (transmit && !SendBacklogged());
     }
   }

@@ -88,7 +88,7 @@ class Uart8250 {
   LineSettings Settings() const;
 
  private:
-  void Service();        // the link's state into MSR
+  void Service();        // the link's state into MSR (and linkState_)
   bool PullReceived();   // what the link has into the receiver; false when empty
   bool ReceiverEmpty() const { return rxHead_ == rxTail_; }
   bool SendBacklogged() const;
@@ -106,7 +106,8 @@ class Uart8250 {
   uint8_t msr_ = 0;
   uint8_t rbr_ = 0;
   bool dataReadyShown_ = false;
-  uint32_t seenLineChanges_ = 0;
+  uint32_t seenLineChanges_ = 0;   // the link's count at the last Service
+  LinkState linkState_ = LinkState::kUp;  // the link's state at the last Service
 
   std::array<uint8_t, 4096> received_{};
   size_t rxHead_ = 0;

@@ -86,7 +86,8 @@ inline bool ParseDump(const std::string& data, Screenshot& shot) {
 // test running beside it can cover this one's window, or toggle its locks.
 class PrivateXServer {
  public:
-  PrivateXServer() {
+  // `extraArguments`: more of Xvfb's options ("-extension", "MIT-SHM" to go without it).
+  explicit PrivateXServer(std::vector<std::string> extraArguments = {}) {
     number_ = 150 + getpid() % 100;
     while (access(SocketPath().c_str(), F_OK) == 0 || access(LockPath().c_str(), F_OK) == 0) {
       ++number_;
@@ -97,8 +98,13 @@ class PrivateXServer {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
-      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      std::vector<std::string> arguments{"Xvfb", display_, "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp"};
+      arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+      std::vector<char*> argv;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execvp("Xvfb", argv.data());
       _exit(127);
     }
     for (int i = 0; i < 200 && access(SocketPath().c_str(), F_OK) != 0; ++i) {

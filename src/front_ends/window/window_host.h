@@ -73,6 +73,8 @@ class WindowHost {
     int width = 0;  // window size in pixels
     int height = 0;
     int scale = 0;  // the integer scale chosen at opening
+    // The changed parts reach the X server through shared memory.
+    bool sharedPixels = false;
     std::string title = "VRZ";  // as the window has it now
   };
   Presented LastPresented() const;

@@ -117,6 +117,7 @@ WindowHost::Presented WindowPainter::Presentation() const {
   presented.blinkOn = blinkOn_;
   SDL_GetWindowSize(window_, &presented.width, &presented.height);
   presented.scale = viewScale_;
+  presented.sharedPixels = desktopPixels_ && desktopPixels_->SharesMemory();
   return presented;
 }
 

@@ -3,15 +3,19 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <utility>
 #include <string>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #endif
 
@@ -36,13 +40,21 @@ void (*lostHandler)() = nullptr;
 std::atomic<unsigned long> watchedWindow{0};
 std::atomic<bool> windowDestroyed{false};
 Display* watchedDisplay = nullptr;
+// The shared-memory extension's requests, and whether one of them failed
+// (a server on another machine cannot attach the program's memory).
+std::atomic<int> sharedMemoryOpcode{-1};
+std::atomic<bool> sharedMemoryRefused{false};
 
 // A failed request leaves the program's own state whole: it is dropped
 // rather than ending the process as Xlib would. No Xlib call may run here.
 int OnXError(Display*, XErrorEvent* error) {
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-      error->resourceid != 0 && error->resourceid == watchedWindow.load()) {
-    windowDestroyed = true;
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    if (error->resourceid != 0 && error->resourceid == watchedWindow.load()) {
+      windowDestroyed = true;
+    }
+  } else if (sharedMemoryOpcode.load() >= 0 &&
+             error->request_code == sharedMemoryOpcode.load()) {
+    sharedMemoryRefused = true;
   }
   return 0;
 }
@@ -63,12 +75,23 @@ Display* XDisplayOf(SDL_Window* window) {
 
 // SDL loads Xlib itself; reach the copy it loaded rather than link another.
 template <typename Function>
-Function XlibFunction(const char* name) {
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return nullptr;
-  auto function = reinterpret_cast<Function>(dlsym(xlib, name));
-  dlclose(xlib);  // SDL keeps it loaded
+Function LoadedFunction(const char* library, const char* name) {
+  void* loaded = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  if (loaded == nullptr) return nullptr;
+  auto function = reinterpret_cast<Function>(dlsym(loaded, name));
+  dlclose(loaded);  // SDL keeps it loaded
   return function;
+}
+
+template <typename Function>
+Function XlibFunction(const char* name) {
+  return LoadedFunction<Function>("libX11.so.6", name);
+}
+
+// The X extensions library, loaded by SDL for its own shared-memory pixels.
+template <typename Function>
+Function XextFunction(const char* name) {
+  return LoadedFunction<Function>("libXext.so.6", name);
 }
 
 }  // namespace
@@ -191,7 +214,91 @@ struct DesktopPixels::Xlib {
   int (*eventsQueued)(Display*, int) = nullptr;
   int (*freeGc)(Display*, GC) = nullptr;
   Status (*initImage)(XImage*) = nullptr;
+  int (*sync)(Display*, Bool) = nullptr;
+
+  // With the shared-memory extension the server reads the pixels from a
+  // segment of the program's: no copy of them through the connection.
+  bool shared = false;
+  XShmSegmentInfo segment{};
+  XImage sharedImage{};
+  Bool (*shmAttach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*shmDetach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*shmPutImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned,
+                      Bool) = nullptr;
+
+  bool AttachShared(const SDL_Surface* surface);
+  void DetachShared();
 };
+
+namespace {
+
+// The shared-memory extension's functions and request code, when the server
+// has it and failed requests come to OnXError (else a refusal would end the
+// process).
+bool FindSharedMemory(DesktopPixels::Xlib& xlib) {
+  if (watchedDisplay != xlib.display) return false;
+  auto hasExtension = XextFunction<Bool (*)(Display*)>("XShmQueryExtension");
+  auto queryExtension =
+      XlibFunction<Bool (*)(Display*, const char*, int*, int*, int*)>("XQueryExtension");
+  xlib.shmAttach = XextFunction<decltype(xlib.shmAttach)>("XShmAttach");
+  xlib.shmDetach = XextFunction<decltype(xlib.shmDetach)>("XShmDetach");
+  xlib.shmPutImage = XextFunction<decltype(xlib.shmPutImage)>("XShmPutImage");
+  if (hasExtension == nullptr || queryExtension == nullptr || xlib.shmAttach == nullptr ||
+      xlib.shmDetach == nullptr || xlib.shmPutImage == nullptr || xlib.sync == nullptr ||
+      !hasExtension(xlib.display)) {
+    return false;
+  }
+  int opcode = 0;
+  int firstEvent = 0;
+  int firstError = 0;
+  if (!queryExtension(xlib.display, "MIT-SHM", &opcode, &firstEvent, &firstError)) return false;
+  sharedMemoryOpcode = opcode;
+  return true;
+}
+
+}  // namespace
+
+// A segment the size of `surface`, attached by the server; false when the
+// server cannot have it (on another machine, say).
+bool DesktopPixels::Xlib::AttachShared(const SDL_Surface* surface) {
+  const size_t size = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
+  const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return false;
+  }
+  segment = XShmSegmentInfo{};
+  segment.shmid = id;
+  segment.shmaddr = static_cast<char*>(address);
+  segment.readOnly = True;  // the server only reads it
+  sharedMemoryRefused = false;
+  shmAttach(display, &segment);
+  sync(display, False);  // the answer, to know whether the server took it
+  // Freed by the system once both sides let go of it, however the program ends.
+  shmctl(id, IPC_RMID, nullptr);
+  if (sharedMemoryRefused) {
+    shmdt(address);
+    return false;
+  }
+  sharedImage = image;
+  sharedImage.width = surface->w;
+  sharedImage.height = surface->h;
+  sharedImage.bytes_per_line = surface->pitch;
+  sharedImage.data = segment.shmaddr;
+  sharedImage.obdata = reinterpret_cast<char*>(&segment);
+  initImage(&sharedImage);
+  shared = true;
+  return true;
+}
+
+void DesktopPixels::Xlib::DetachShared() {
+  if (!shared) return;
+  shared = false;
+  shmDetach(display, &segment);
+  shmdt(segment.shmaddr);
+}
 
 std::unique_ptr<DesktopPixels> DesktopPixels::For(SDL_Window* window, SDL_Surface* surface) {
   SDL_SysWMinfo info;
@@ -211,6 +318,7 @@ std::unique_ptr<DesktopPixels> DesktopPixels::For(SDL_Window* window, SDL_Surfac
   xlib->eventsQueued = XlibFunction<decltype(xlib->eventsQueued)>("XEventsQueued");
   xlib->freeGc = XlibFunction<decltype(xlib->freeGc)>("XFreeGC");
   xlib->initImage = XlibFunction<decltype(xlib->initImage)>("XInitImage");
+  xlib->sync = XlibFunction<decltype(xlib->sync)>("XSync");
   if (getAttributes == nullptr || createGc == nullptr || xlib->putImage == nullptr ||
       xlib->flush == nullptr || xlib->eventsQueued == nullptr || xlib->freeGc == nullptr ||
       xlib->initImage == nullptr) {
@@ -249,32 +357,69 @@ std::unique_ptr<DesktopPixels> DesktopPixels::For(SDL_Window* window, SDL_Surfac
   if (xlib->initImage(&image) == 0) return nullptr;
   xlib->gc = createGc(xlib->display, xlib->window, 0, nullptr);
   if (xlib->gc == nullptr) return nullptr;
+  if (FindSharedMemory(*xlib)) xlib->AttachShared(surface);
   return std::unique_ptr<DesktopPixels>(new DesktopPixels(std::move(xlib)));
 }
 
 DesktopPixels::DesktopPixels(std::unique_ptr<Xlib> xlib) : xlib_(std::move(xlib)) {}
 
-DesktopPixels::~DesktopPixels() { xlib_->freeGc(xlib_->display, xlib_->gc); }
+DesktopPixels::~DesktopPixels() {
+  xlib_->DetachShared();
+  xlib_->freeGc(xlib_->display, xlib_->gc);
+}
+
+bool DesktopPixels::SharesMemory() const { return xlib_->shared; }
 
 bool DesktopPixels::Put(SDL_Surface* surface, const SDL_Rect* rects, int count) {
-  XImage& image = xlib_->image;
-  if (image.data != surface->pixels || image.width != surface->w || image.height != surface->h ||
-      image.bytes_per_line != surface->pitch) {
+  Xlib& x = *xlib_;
+  XImage& image = x.image;
+  const bool resized = image.data != surface->pixels || image.width != surface->w ||
+                       image.height != surface->h || image.bytes_per_line != surface->pitch;
+  if (resized) {
     image.width = surface->w;
     image.height = surface->h;
     image.bytes_per_line = surface->pitch;
     image.data = static_cast<char*>(surface->pixels);
-    xlib_->initImage(&image);
+    x.initImage(&image);
+  }
+  // A put from the segment refused after all: the whole window goes over
+  // the connection once, then every part.
+  const SDL_Rect whole{0, 0, surface->w, surface->h};
+  if (x.shared && sharedMemoryRefused) {
+    x.DetachShared();
+    rects = &whole;
+    count = 1;
+  }
+  if (x.shared && resized) {
+    x.DetachShared();
+    x.AttachShared(surface);
   }
   for (int i = 0; i < count; ++i) {
     const SDL_Rect& r = rects[i];
     if (r.w <= 0 || r.h <= 0) continue;
-    xlib_->putImage(xlib_->display, xlib_->window, xlib_->gc, &image, r.x, r.y, r.x, r.y,
-                    static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    if (x.shared) {
+      // Into the segment, then a short request naming the part; the server
+      // may still be reading an earlier part: it then finds newer pixels,
+      // and their own put follows.
+      const size_t offset = static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
+                            static_cast<size_t>(r.x) * 4;
+      const auto* from = static_cast<const uint8_t*>(surface->pixels) + offset;
+      auto* to = reinterpret_cast<uint8_t*>(x.segment.shmaddr) + offset;
+      for (int row = 0; row < r.h; ++row) {
+        std::memcpy(to, from, static_cast<size_t>(r.w) * 4);
+        from += surface->pitch;
+        to += surface->pitch;
+      }
+      x.shmPutImage(x.display, x.window, x.gc, &x.sharedImage, r.x, r.y, r.x, r.y,
+                    static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), False);
+    } else {
+      x.putImage(x.display, x.window, x.gc, &image, r.x, r.y, r.x, r.y,
+                 static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    }
   }
   // The flush also reads what the connection holds into the queue.
-  xlib_->flush(xlib_->display);
-  return xlib_->eventsQueued(xlib_->display, QueuedAlready) > 0;
+  x.flush(x.display);
+  return x.eventsQueued(x.display, QueuedAlready) > 0;
 }
 
 #else
@@ -283,6 +428,7 @@ struct DesktopPixels::Xlib {};
 DesktopPixels::DesktopPixels(std::unique_ptr<Xlib> xlib) : xlib_(std::move(xlib)) {}
 std::unique_ptr<DesktopPixels> DesktopPixels::For(SDL_Window*, SDL_Surface*) { return nullptr; }
 DesktopPixels::~DesktopPixels() = default;
+bool DesktopPixels::SharesMemory() const { return false; }
 bool DesktopPixels::Put(SDL_Surface*, const SDL_Rect*, int) { return true; }
 
 void WatchDisplayLoss(SDL_Window*, void (*)()) {}

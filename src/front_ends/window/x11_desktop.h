@@ -54,7 +54,9 @@ bool SetDesktopTitle(SDL_Window* window, const std::string& utf8);
 
 // The window's pixels (SDL's surface of it) sent to the X server without
 // waiting for its answer: SDL waits for one after every update, a second
-// wake of the window's thread for each reading shown. The server takes the
+// wake of the window's thread for each reading shown. A server that can
+// share the program's memory reads the changed parts there, copied out of
+// the surface, instead of through the connection. The server takes the
 // pixels in order with the rest; an error (the window destroyed meanwhile)
 // comes back as the others do, to WatchWindowDestruction's handler.
 class DesktopPixels {
@@ -71,6 +73,10 @@ class DesktopPixels {
   // meanwhile: they wait in the X library's queue, no longer on the
   // connection, for SDL to take.
   bool Put(SDL_Surface* surface, const SDL_Rect* rects, int count);
+  // Whether the server reads the pixels from shared memory (an X server on
+  // this machine with the MIT-SHM extension) rather than through the
+  // connection.
+  bool SharesMemory() const;
 
   struct Xlib;
 

@@ -39,7 +39,7 @@ class WindowOnX : public ::testing::Test {
     if (!HaveTool("Xvfb") || !HaveTool("xwd") || !HaveTool("xdotool")) {
       GTEST_SKIP() << "Xvfb, xwd or xdotool missing";
     }
-    server = std::make_unique<PrivateXServer>();
+    server = std::make_unique<PrivateXServer>(ServerArguments());
     ASSERT_TRUE(server->Up()) << "Xvfb did not start";
     if (const char* display = std::getenv("DISPLAY")) savedDisplay = display;
     setenv("DISPLAY", server->display().c_str(), 1);
@@ -86,6 +86,30 @@ class WindowOnX : public ::testing::Test {
   }
 
   Console& console() { return pc->machine.console; }
+  virtual std::vector<std::string> ServerArguments() const { return {}; }
+
+  // A reading changes a few cells of the graph; the window sends just those
+  // to the server, one after another without waiting for its answers: each
+  // must show as drawn, and the rest of the graph stay.
+  void EachSmallChangeOfTheGraphShows() {
+    GraphSurface& graph = pc->machine.graph;
+    graph.OpenSurface();
+    graph.UseColour(14);
+    graph.DrawBox(20, 20, 619, 459);
+    ASSERT_TRUE(pc->ShowNow());
+    const int s = pc->host().LastPresented().scale;
+    graph.UseTextSize(2);
+    for (const uint8_t colour : {11, 12, 0, 11}) {
+      graph.UseColour(colour);
+      graph.DrawText(390, 356, "\xDB");
+      ASSERT_TRUE(pc->ShowNow());
+      const Screenshot shot = Steady();
+      EXPECT_EQ(shot.At(390 * s, 356 * s), Rgb(colour)) << int{colour};
+      EXPECT_EQ(shot.At(405 * s + s - 1, 371 * s + s - 1), Rgb(colour)) << int{colour};
+      EXPECT_EQ(shot.At(406 * s, 356 * s), 0x000000u) << int{colour};
+      EXPECT_EQ(shot.At(20 * s, 200 * s), Rgb(14)) << int{colour};
+    }
+  }
 
   std::unique_ptr<PrivateXServer> server;
   std::string savedDisplay;
@@ -179,27 +203,24 @@ TEST_F(WindowOnX, GraphShowsInTheSameWindowSizeAndBackToText) {
   EXPECT_EQ(back.At(100 * s, 120 * s), Rgb(0));
 }
 
-// A reading changes a few cells of the graph; the window sends just those
-// to the server, one after another without waiting for its answers: each
-// must show as drawn, and the rest of the graph stay.
+// On a server of this machine the changed parts go through shared memory.
 TEST_F(WindowOnX, EachSmallChangeOfTheGraphReachesTheServer) {
-  GraphSurface& graph = pc->machine.graph;
-  graph.OpenSurface();
-  graph.UseColour(14);
-  graph.DrawBox(20, 20, 619, 459);
-  ASSERT_TRUE(pc->ShowNow());
-  const int s = pc->host().LastPresented().scale;
-  graph.UseTextSize(2);
-  for (const uint8_t colour : {11, 12, 0, 11}) {
-    graph.UseColour(colour);
-    graph.DrawText(390, 356, "\xDB");
-    ASSERT_TRUE(pc->ShowNow());
-    const Screenshot shot = Steady();
-    EXPECT_EQ(shot.At(390 * s, 356 * s), Rgb(colour)) << int{colour};
-    EXPECT_EQ(shot.At(405 * s + s - 1, 371 * s + s - 1), Rgb(colour)) << int{colour};
-    EXPECT_EQ(shot.At(406 * s, 356 * s), 0x000000u) << int{colour};
-    EXPECT_EQ(shot.At(20 * s, 200 * s), Rgb(14)) << int{colour};
+  EachSmallChangeOfTheGraphShows();
+  EXPECT_TRUE(pc->host().LastPresented().sharedPixels);
+}
+
+// A server without shared memory (as one on another machine) gets the
+// pixels through the connection.
+class WindowOnXWithoutSharedMemory : public WindowOnX {
+ protected:
+  std::vector<std::string> ServerArguments() const override {
+    return {"-extension", "MIT-SHM"};
   }
+};
+
+TEST_F(WindowOnXWithoutSharedMemory, EachSmallChangeOfTheGraphReachesTheServer) {
+  EachSmallChangeOfTheGraphShows();
+  EXPECT_FALSE(pc->host().LastPresented().sharedPixels);
 }
 
 TEST_F(WindowOnX, ResizedWindowKeepsWholePixelsCentred) {
