@@ -614,15 +614,23 @@ class EndToEndTest : public ::testing::Test {
   // Types `keys` and waits for `wait` (given a time-out) to see their effect.
   // They are typed again, a few times at most, when the program has read
   // them without that effect after `retryMs`, as happens when they landed in
-  // one of its keyboard flushes.
+  // one of its keyboard flushes. A flush may take only the first keys of a
+  // line and leave the rest in its input: `clearFirst` keys (Backspaces, say)
+  // go before each new attempt so that it starts on an empty line.
   bool TypeUntil(const std::string& keys, const std::function<bool(int)>& wait,
-                 int retryMs = 1500) {
+                 int retryMs = 1500, const std::string& clearFirst = {}) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      if (attempt == 0 || program->Unread() == 0) program->Type(keys);
+      if (attempt == 0) {
+        program->Type(keys);
+      } else if (program->Unread() == 0) {
+        program->Type(clearFirst + keys);
+      }
       if (wait(retryMs)) return true;
     }
     return false;
   }
+  // Enough Backspaces to empty what is left of a volume typed at the entry.
+  static std::string ClearVolumeLine() { return std::string(12, '\x7f'); }
   bool TypeUntilScreen(const std::string& keys,
                        const std::function<bool(const TerminalModel&)>& test) {
     return TypeUntil(keys, [&](int timeoutMs) { return program->WaitForScreen(test, timeoutMs); });
@@ -669,9 +677,11 @@ class EndToEndTest : public ::testing::Test {
   // A volume typed at the entry, up to its first reading.
   void TypeVolume(const std::string& volume) {
     const int before = std::max(meter->Count(kRead), lastPointRequests_);
-    ASSERT_TRUE(TypeUntil(volume + "\r", [&](int timeoutMs) {
-      return meter->WaitHeardMoreThan(kRead, before, timeoutMs);
-    })) << "no reading for " << volume;
+    ASSERT_TRUE(TypeUntil(
+        volume + "\r",
+        [&](int timeoutMs) { return meter->WaitHeardMoreThan(kRead, before, timeoutMs); }, 1500,
+        ClearVolumeLine()))
+        << "no reading for " << volume;
   }
   // The end value, up to the save dialogue's first rows.
   void EndAcquisition(const std::string& count, const std::string& end = "1000") {
@@ -680,7 +690,7 @@ class EndToEndTest : public ::testing::Test {
         [&](int timeoutMs) {
           return program->WaitForText(3, 1, count + " enregistrements", timeoutMs);
         },
-        3000))
+        3000, ClearVolumeLine()))
         << program->Screen().Dump();
   }
   // The save dialogue's keys, from its drive prompt (after its flush).
