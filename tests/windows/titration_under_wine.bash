@@ -106,10 +106,21 @@ start() {
     sleep 0.1
   done
   [[ -n "$window" ]] || fail "no window"
-  # Port 1 at 9600 baud: the meter is asked who it is.
-  type_until 1 true
-  enter
-  within 100 heard_more '3F 54 59 0D' 0 || fail "the meter was never asked who it is"
+  # Port 1 at 9600 baud: the meter is asked who it is. A "1" that landed in
+  # the prompt's keyboard flush is typed again; an Enter alone first, in
+  # case the "1" was taken and only its Enter lost (the rate field's default
+  # is then accepted, where a second "1" would spoil it).
+  local asked=
+  for attempt in 1 2 3 4 5; do
+    if ((attempt > 1)); then
+      enter
+      within 20 heard_more '3F 54 59 0D' 0 && { asked=1; break; }
+    fi
+    xdotool type --window "$window" --delay 30 -- 1
+    enter
+    within 40 heard_more '3F 54 59 0D' 0 && { asked=1; break; }
+  done
+  [[ -n $asked ]] || fail "the meter was never asked who it is"
   type_until ' ' shows graph || fail "no acquisition screen"
 }
 # One point: its volume up to the first reading, then Enter.
