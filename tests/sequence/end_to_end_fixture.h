@@ -679,8 +679,11 @@ class EndToEndTest : public ::testing::Test {
     const int before = std::max(meter->Count(kRead), lastPointRequests_);
     ASSERT_TRUE(TypeUntil(
         volume + "\r",
-        [&](int timeoutMs) { return meter->WaitHeardMoreThan(kRead, before, timeoutMs); }, 1500,
-        ClearVolumeLine()))
+        [&](int timeoutMs) { return meter->WaitHeardMoreThan(kRead, before, timeoutMs); },
+        // Long enough that a loaded machine's slow first reading is not
+        // taken for a flushed volume: typed again, its Enter would confirm
+        // a point of its own.
+        4000, ClearVolumeLine()))
         << "no reading for " << volume;
   }
   // The end value, up to the save dialogue's first rows.
