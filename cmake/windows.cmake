@@ -35,7 +35,9 @@ target_link_libraries(vrz_sequence PUBLIC vrz_data vrz_serial vrz_entry vrz_pc)
 set(device_sources
   ${CMAKE_SOURCE_DIR}/src/devices/meter_model.cpp
   ${CMAKE_SOURCE_DIR}/src/devices/simulated_meter.cpp
-  ${CMAKE_SOURCE_DIR}/src/devices/recovery_store.cpp)
+  ${CMAKE_SOURCE_DIR}/src/devices/recovery_store.cpp
+  ${CMAKE_SOURCE_DIR}/src/devices/reconnecting_device.cpp
+  ${CMAKE_SOURCE_DIR}/src/devices/serial_port_assembly.cpp)
 vrz_windows_sources(windows_device_sources src/devices/windows)
 vrz_windows_library(vrz_devices ${device_sources} ${windows_device_sources})
 target_link_libraries(vrz_devices PUBLIC vrz_pc)

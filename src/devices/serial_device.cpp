@@ -71,11 +71,11 @@ std::string SystemErrorReason(int error) {
 
 SerialDevice::SerialDevice(std::string path, SerialSystem& system, FrontEnd& clock,
                            LinkNotice* notice)
-    : path_(std::move(path)), system_(system), clock_(clock), notice_(notice) {}
+    : ReconnectingDevice(clock, notice), path_(std::move(path)), system_(system) {}
 
 SerialDevice::SerialDevice(PathChoice choosePath, SerialSystem& system, FrontEnd& clock,
                            LinkNotice* notice)
-    : choosePath_(std::move(choosePath)), system_(system), clock_(clock), notice_(notice) {}
+    : ReconnectingDevice(clock, notice), choosePath_(std::move(choosePath)), system_(system) {}
 
 const std::string& SerialDevice::path() {
   if (choosePath_) path_ = std::exchange(choosePath_, nullptr)();
@@ -162,7 +162,8 @@ void SerialDevice::TranslateSettings(termios& settings, const LineSettings& line
   }
 }
 
-int SerialDevice::OpenDevice(int& fd) {
+int SerialDevice::OpenPort() {
+  int& fd = fd_;
   fd = system_.Open(path());
   if (fd < 0) return errno;
   int error = 0;
@@ -179,30 +180,29 @@ int SerialDevice::OpenDevice(int& fd) {
   return error;
 }
 
-void SerialDevice::EnsureOpen() {
-  if (state_ != Status::kUnopened) return;
-  openError_ = OpenDevice(fd_);
-  state_ = openError_ == 0 ? Status::kOpen : Status::kDead;
+void SerialDevice::ClosePort() {
+  if (fd_ >= 0) system_.Close(fd_);
+  fd_ = -1;
 }
 
-std::string SerialDevice::OpenProblem() {
-  EnsureOpen();
-  return state_ == Status::kDead ? OpenFailureText(path_, openError_) : std::string();
+void SerialDevice::DropTraffic() {
+  pending_.clear();
+  readable_ = false;
 }
 
 int SerialDevice::ApplySettings(bool format, bool modemLines) {
   if (format) {
     termios settings{};
     if (system_.GetAttributes(fd_, settings) != 0) return GoneError(errno) ? errno : 0;
-    TranslateSettings(settings, settings_);
+    TranslateSettings(settings, this->settings());
     if (system_.SetAttributes(fd_, settings) != 0 && GoneError(errno)) return errno;
   }
   if (modemLines) {
     // A device without modem lines (a pseudo-terminal) refuses: fine.
     int raise = 0;
     int lower = 0;
-    (dtr_ ? raise : lower) |= TIOCM_DTR;
-    (rts_ ? raise : lower) |= TIOCM_RTS;
+    (dtr() ? raise : lower) |= TIOCM_DTR;
+    (rts() ? raise : lower) |= TIOCM_RTS;
     if (raise != 0 && system_.SetModemBits(fd_, raise, true) != 0 && GoneError(errno)) {
       return errno;
     }
@@ -213,85 +213,8 @@ int SerialDevice::ApplySettings(bool format, bool modemLines) {
   return 0;
 }
 
-void SerialDevice::Reapply(bool format, bool modemLines) {
-  EnsureOpen();
-  if (state_ != Status::kOpen) return;  // applied when the line is back
-  FlushOutput();
-  if (state_ != Status::kOpen) return;
-  if (const int error = ApplySettings(format, modemLines); error != 0) LineLost(error);
-}
-
-void SerialDevice::Configure(const LineSettings& settings) {
-  settings_ = settings;
-  settingsWritten_ = true;
-  Reapply(true, false);
-}
-
-void SerialDevice::SetModemLines(bool dtr, bool rts) {
-  dtr_ = dtr;
-  rts_ = rts;
-  modemLinesWritten_ = true;
-  Reapply(false, true);
-}
-
-void SerialDevice::Notify(int error) {
-  // Told once per change of what the user would read, not once per attempt.
-  std::string text = error == 0 ? std::string() : LostLineText(path_, error);
-  if (text == notified_) return;
-  notified_ = std::move(text);
-  if (notice_ == nullptr) return;
-  if (error == 0) {
-    notice_->Clear();
-  } else {
-    notice_->Show(notified_);
-  }
-}
-
-void SerialDevice::LineLost(int error) {
-  if (fd_ >= 0) system_.Close(fd_);
-  fd_ = -1;
-  state_ = Status::kLost;
-  pending_.clear();
-  readable_ = false;
-  ++lineChanges_;
-  nextRetryMs_ = clock_.NowMs();  // a device back at once (a re-pointed link) serves at once
-  Notify(error == 0 ? EIO : error);
-}
-
-void SerialDevice::TryReopen() {
-  if (state_ != Status::kLost || clock_.NowMs() < nextRetryMs_) return;
-  nextRetryMs_ = clock_.NowMs() + retryMs;
-  int fd = -1;
-  int error = OpenDevice(fd);
-  if (error == 0) {
-    fd_ = fd;
-    error = ApplySettings(settingsWritten_, modemLinesWritten_);
-    if (error != 0) {
-      system_.Close(fd_);
-      fd_ = -1;
-    }
-  }
-  if (error != 0) {
-    Notify(error);
-    return;
-  }
-  state_ = Status::kOpen;
-  ++lineChanges_;
-  Notify(0);
-}
-
-LinkState SerialDevice::State() {
-  EnsureOpen();
-  TryReopen();
-  switch (state_) {
-    case Status::kOpen: return LinkState::kUp;
-    case Status::kLost: return LinkState::kLost;
-    default: return LinkState::kDead;
-  }
-}
-
 void SerialDevice::FlushOutput() {
-  while (state_ == Status::kOpen && !pending_.empty()) {
+  while (state() == Status::kOpen && !pending_.empty()) {
     const long put = system_.Write(fd_, pending_.data(), pending_.size());
     if (put > 0) {
       pending_.erase(0, static_cast<size_t>(put));
@@ -305,17 +228,17 @@ void SerialDevice::FlushOutput() {
 
 void SerialDevice::Send(uint8_t byte) {
   EnsureOpen();
-  if (state_ != Status::kOpen) return;  // into nothing, as on a cable unplugged
+  if (state() != Status::kOpen) return;  // into nothing, as on a cable unplugged
   pending_.push_back(static_cast<char>(byte));
   if (pending_.size() >= kPendingCapacity) FlushOutput();
 }
 
 bool SerialDevice::SendBacklogged() const {
-  return state_ == Status::kOpen && pending_.size() >= kPendingCapacity;
+  return state() == Status::kOpen && pending_.size() >= kPendingCapacity;
 }
 
 size_t SerialDevice::Receive(std::span<uint8_t> into) {
-  if (state_ != Status::kOpen || !readable_ || into.empty()) return 0;
+  if (state() != Status::kOpen || !readable_ || into.empty()) return 0;
   readable_ = false;
   for (;;) {
     const long got = system_.Read(fd_, into.data(), into.size());
@@ -329,9 +252,9 @@ size_t SerialDevice::Receive(std::span<uint8_t> into) {
 }
 
 void SerialDevice::DiscardReceived() {
-  if (state_ != Status::kOpen) return;
+  if (state() != Status::kOpen) return;
   FlushOutput();
-  if (state_ != Status::kOpen) return;
+  if (state() != Status::kOpen) return;
   system_.FlushInput(fd_);
   readable_ = false;
 }
@@ -340,11 +263,11 @@ LinkWait SerialDevice::WaitFor(bool receive, bool transmit) {
   EnsureOpen();
   FlushOutput();
   LinkWait wait;
-  if (state_ == Status::kLost) {
-    wait.wakeAtMs = nextRetryMs_;  // sleep until the next attempt
+  if (state() == Status::kLost) {
+    wait.wakeAtMs = nextRetryMs();  // sleep until the next attempt
     return wait;
   }
-  if (state_ != Status::kOpen) return wait;
+  if (state() != Status::kOpen) return wait;
   wait.fd.fd = fd_;
   if (receive) wait.fd.events |= WaitFd::kReadable;
   if (transmit || !pending_.empty()) wait.fd.events |= WaitFd::kWritable;
@@ -352,7 +275,7 @@ LinkWait SerialDevice::WaitFor(bool receive, bool transmit) {
 }
 
 void SerialDevice::WaitEnded(uint8_t ready) {
-  if (state_ != Status::kOpen) return;
+  if (state() != Status::kOpen) return;
   if ((ready & WaitFd::kHungUp) != 0) {
     // What may still be there belongs to a reply the loss cut anyway.
     LineLost(EIO);

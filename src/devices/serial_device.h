@@ -2,12 +2,13 @@
 
 #include <termios.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "devices/serial_system.h"
-#include "pc/serial_link.h"
+#include "devices/reconnecting_device.h"
 
 namespace vrz {
 
@@ -22,17 +23,14 @@ class LinkNotice;
 // to back leave in one write when the UART next waits; a read is made only
 // once a wait has said there is something to read, and takes all there is.
 //
-// A device that cannot be opened the first time (missing, refused, locked)
-// is dead: OpenProblem() says why. A device lost later (an adapter
-// unplugged) is reopened every `retryMs` with the same settings; each loss
-// and each return counts as a line change, and the user is told once per
-// change of what the notice says. Resending what the loss cut is the
-// dialogue's business, not the device's.
+// What it does when the device cannot be opened or is lost is the policy of
+// every serial device (devices/reconnecting_device.h); the system's part is
+// here.
 //
 // The path may be chosen only when the device is first opened (the adapter
 // plugged in at that moment); once chosen it is kept for the run, so a
 // reconnection reopens the same adapter.
-class SerialDevice : public SerialLink {
+class SerialDevice final : public ReconnectingDevice {
  public:
   using PathChoice = std::function<std::string()>;
 
@@ -44,23 +42,15 @@ class SerialDevice : public SerialLink {
   SerialDevice(const SerialDevice&) = delete;
   SerialDevice& operator=(const SerialDevice&) = delete;
 
-  void Configure(const LineSettings& settings) override;
-  void SetModemLines(bool dtr, bool rts) override;
   void Send(uint8_t byte) override;
   bool SendBacklogged() const override;
   size_t Receive(std::span<uint8_t> into) override;
   void DiscardReceived() override;
   LinkWait WaitFor(bool receive, bool transmit) override;
   void WaitEnded(uint8_t ready) override;
-  LinkState State() override;
-  uint32_t LineChanges() const override { return lineChanges_; }
-
-  // The French line for a device that could not be opened; empty when it was.
-  std::string OpenProblem();
   // The device's path, chosen now if it was not yet.
   const std::string& path();
-  bool Connected() const { return state_ == Status::kOpen; }
-  int retryMs = 500;
+  const std::string& DeviceName() override { return path(); }
 
   // The French line for a device that cannot be opened, by errno.
   static std::string OpenFailureText(const std::string& path, int error);
@@ -73,36 +63,19 @@ class SerialDevice : public SerialLink {
   static void TranslateSettings(termios& settings, const LineSettings& line);
 
  private:
-  enum class Status { kUnopened, kOpen, kLost, kDead };
-
-  void EnsureOpen();
-  int OpenDevice(int& fd);  // 0 or an errno
-  // The settings written so far onto the open device: 0, or the errno of a
-  // device gone.
-  int ApplySettings(bool format, bool modemLines);
-  void Reapply(bool format, bool modemLines);
-  void LineLost(int error);
-  void TryReopen();
-  void FlushOutput();       // writes what is held, as much as the device takes
-  void Notify(int error);
+  int OpenPort() override;
+  void ClosePort() override;
+  int ApplySettings(bool format, bool modemLines) override;
+  void FlushOutput() override;
+  void DropTraffic() override;
+  int UnnamedLoss() const override { return EIO; }
+  std::string OpenFailureFor(int error) override { return OpenFailureText(path_, error); }
+  std::string LostLineFor(int error) override { return LostLineText(path_, error); }
 
   std::string path_;
   PathChoice choosePath_;  // empty once the path is chosen
   SerialSystem& system_;
-  FrontEnd& clock_;
-  LinkNotice* notice_;
-  Status state_ = Status::kUnopened;
   int fd_ = -1;
-  int openError_ = 0;
-  std::string notified_;
-  int64_t nextRetryMs_ = 0;
-  uint32_t lineChanges_ = 0;
-
-  LineSettings settings_;
-  bool settingsWritten_ = false;
-  bool dtr_ = false;
-  bool rts_ = false;
-  bool modemLinesWritten_ = false;
 
   std::string pending_;     // sent, not yet written to the device
   bool readable_ = false;   // the last wait said a read would find bytes

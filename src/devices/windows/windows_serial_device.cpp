@@ -63,7 +63,7 @@ std::string SystemErrorReason(uint32_t error) {
 
 WindowsSerialDevice::WindowsSerialDevice(std::string name, WindowsSerialCalls& calls,
                                          FrontEnd& clock, LinkNotice* notice)
-    : name_(std::move(name)), calls_(calls), clock_(clock), notice_(notice) {
+    : ReconnectingDevice(clock, notice), name_(std::move(name)), calls_(calls) {
   // Manual-reset: a wait that only looks at an event leaves it set.
   eventOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   readOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -71,7 +71,7 @@ WindowsSerialDevice::WindowsSerialDevice(std::string name, WindowsSerialCalls& c
 }
 
 WindowsSerialDevice::~WindowsSerialDevice() {
-  if (state_ == Status::kOpen) FlushOutput();
+  if (state() == Status::kOpen) FlushOutput();
   ClosePort();
   ::CloseHandle(eventOverlapped_.hEvent);
   ::CloseHandle(readOverlapped_.hEvent);
@@ -138,7 +138,8 @@ void WindowsSerialDevice::TranslateSettings(DCB& dcb, const LineSettings& line, 
   dcb.fRtsControl = rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
 }
 
-uint32_t WindowsSerialDevice::OpenPort(HANDLE& port) {
+int WindowsSerialDevice::OpenPort() {
+  HANDLE& port = port_;
   if (const uint32_t error = calls_.Open(DevicePath(name_), port); error != 0) {
     port = INVALID_HANDLE_VALUE;
     return error;
@@ -160,70 +161,26 @@ uint32_t WindowsSerialDevice::OpenPort(HANDLE& port) {
   return error;
 }
 
-void WindowsSerialDevice::EnsureOpen() {
-  if (state_ != Status::kUnopened) return;
-  openError_ = OpenPort(port_);
-  state_ = openError_ == 0 ? Status::kOpen : Status::kDead;
-}
-
-std::string WindowsSerialDevice::OpenProblem() {
-  EnsureOpen();
-  return state_ == Status::kDead ? OpenFailureText(name_, openError_) : std::string();
-}
-
-uint32_t WindowsSerialDevice::ApplySettings(bool format, bool modemLines) {
+int WindowsSerialDevice::ApplySettings(bool format, bool modemLines) {
   if (format) {
     DCB dcb{};
     if (const uint32_t error = calls_.GetState(port_, dcb); error != 0) {
       return GoneError(error) ? error : 0;
     }
-    TranslateSettings(dcb, settings_, dtr_, rts_);
+    TranslateSettings(dcb, settings(), dtr(), rts());
     if (const uint32_t error = calls_.SetState(port_, dcb); error != 0 && GoneError(error)) {
       return error;
     }
   }
   if (modemLines) {
     // A port without modem lines refuses: fine.
-    for (DWORD function : {dtr_ ? DWORD{SETDTR} : DWORD{CLRDTR}, rts_ ? DWORD{SETRTS} : DWORD{CLRRTS}}) {
+    for (DWORD function : {dtr() ? DWORD{SETDTR} : DWORD{CLRDTR}, rts() ? DWORD{SETRTS} : DWORD{CLRRTS}}) {
       if (const uint32_t error = calls_.Escape(port_, function); error != 0 && GoneError(error)) {
         return error;
       }
     }
   }
   return 0;
-}
-
-void WindowsSerialDevice::Reapply(bool format, bool modemLines) {
-  EnsureOpen();
-  if (state_ != Status::kOpen) return;  // applied when the line is back
-  FlushOutput();
-  if (state_ != Status::kOpen) return;
-  if (const uint32_t error = ApplySettings(format, modemLines); error != 0) LineLost(error);
-}
-
-void WindowsSerialDevice::Configure(const LineSettings& settings) {
-  settings_ = settings;
-  settingsWritten_ = true;
-  Reapply(true, false);
-}
-
-void WindowsSerialDevice::SetModemLines(bool dtr, bool rts) {
-  dtr_ = dtr;
-  rts_ = rts;
-  modemLinesWritten_ = true;
-  Reapply(false, true);
-}
-
-void WindowsSerialDevice::Notify(uint32_t error) {
-  std::string text = error == 0 ? std::string() : LostLineText(name_, error);
-  if (text == notified_) return;
-  notified_ = std::move(text);
-  if (notice_ == nullptr) return;
-  if (error == 0) {
-    notice_->Clear();
-  } else {
-    notice_->Show(notified_);
-  }
 }
 
 void WindowsSerialDevice::ClosePort() {
@@ -240,47 +197,13 @@ void WindowsSerialDevice::ClosePort() {
   port_ = INVALID_HANDLE_VALUE;
 }
 
-void WindowsSerialDevice::LineLost(uint32_t error) {
-  ClosePort();
-  state_ = Status::kLost;
+void WindowsSerialDevice::DropTraffic() {
   pending_.clear();
   received_.clear();
-  ++lineChanges_;
-  nextRetryMs_ = clock_.NowMs();
-  Notify(error == 0 ? ERROR_GEN_FAILURE : error);
-}
-
-void WindowsSerialDevice::TryReopen() {
-  if (state_ != Status::kLost || clock_.NowMs() < nextRetryMs_) return;
-  nextRetryMs_ = clock_.NowMs() + retryMs;
-  HANDLE port = INVALID_HANDLE_VALUE;
-  uint32_t error = OpenPort(port);
-  if (error == 0) {
-    port_ = port;
-    error = ApplySettings(settingsWritten_, modemLinesWritten_);
-    if (error != 0) ClosePort();
-  }
-  if (error != 0) {
-    Notify(error);
-    return;
-  }
-  state_ = Status::kOpen;
-  ++lineChanges_;
-  Notify(0);
-}
-
-LinkState WindowsSerialDevice::State() {
-  EnsureOpen();
-  TryReopen();
-  switch (state_) {
-    case Status::kOpen: return LinkState::kUp;
-    case Status::kLost: return LinkState::kLost;
-    default: return LinkState::kDead;
-  }
 }
 
 void WindowsSerialDevice::FlushOutput() {
-  while (state_ == Status::kOpen && !pending_.empty()) {
+  while (state() == Status::kOpen && !pending_.empty()) {
     ::ResetEvent(writeOverlapped_.hEvent);
     uint32_t error = calls_.Write(port_, pending_.data(), static_cast<DWORD>(pending_.size()),
                                   writeOverlapped_);
@@ -299,17 +222,17 @@ void WindowsSerialDevice::FlushOutput() {
 
 void WindowsSerialDevice::Send(uint8_t byte) {
   EnsureOpen();
-  if (state_ != Status::kOpen) return;  // into nothing, as on a cable unplugged
+  if (state() != Status::kOpen) return;  // into nothing, as on a cable unplugged
   pending_.push_back(static_cast<char>(byte));
   if (pending_.size() >= kPendingCapacity) FlushOutput();
 }
 
 bool WindowsSerialDevice::SendBacklogged() const {
-  return state_ == Status::kOpen && pending_.size() >= kPendingCapacity;
+  return state() == Status::kOpen && pending_.size() >= kPendingCapacity;
 }
 
 void WindowsSerialDevice::ReadWhatCame() {
-  while (state_ == Status::kOpen) {
+  while (state() == Status::kOpen) {
     ::ResetEvent(readOverlapped_.hEvent);
     uint32_t error = calls_.Read(port_, readBuffer_.data(),
                                  static_cast<DWORD>(readBuffer_.size()), readOverlapped_);
@@ -350,7 +273,7 @@ void WindowsSerialDevice::CollectEventWait(bool wait) {
 }
 
 size_t WindowsSerialDevice::Receive(std::span<uint8_t> into) {
-  if (state_ != Status::kOpen || into.empty()) return 0;
+  if (state() != Status::kOpen || into.empty()) return 0;
   const size_t count = std::min(into.size(), received_.size());
   std::copy_n(received_.begin(), count, into.begin());
   received_.erase(0, count);
@@ -358,9 +281,9 @@ size_t WindowsSerialDevice::Receive(std::span<uint8_t> into) {
 }
 
 void WindowsSerialDevice::DiscardReceived() {
-  if (state_ != Status::kOpen) return;
+  if (state() != Status::kOpen) return;
   FlushOutput();
-  if (state_ != Status::kOpen) return;
+  if (state() != Status::kOpen) return;
   calls_.Purge(port_, PURGE_RXCLEAR);
   received_.clear();
 }
@@ -369,21 +292,21 @@ LinkWait WindowsSerialDevice::WaitFor(bool receive, bool /*transmit*/) {
   EnsureOpen();
   FlushOutput();  // writes complete here: the transmitter is never busy after
   LinkWait wait;
-  if (state_ == Status::kOpen && receive && received_.empty()) {
+  if (state() == Status::kOpen && receive && received_.empty()) {
     ReadWhatCame();
-    if (state_ == Status::kOpen && received_.empty() && !StartEventWait()) ReadWhatCame();
+    if (state() == Status::kOpen && received_.empty() && !StartEventWait()) ReadWhatCame();
   }
-  if (state_ == Status::kLost) {
-    wait.wakeAtMs = nextRetryMs_;  // sleep until the next attempt
+  if (state() == Status::kLost) {
+    wait.wakeAtMs = nextRetryMs();  // sleep until the next attempt
     return wait;
   }
-  if (state_ != Status::kOpen || !receive) return wait;
+  if (state() != Status::kOpen || !receive) return wait;
   if (!received_.empty()) {
-    wait.wakeAtMs = clock_.NowMs();  // bytes there already: no sleep
+    wait.wakeAtMs = clock().NowMs();  // bytes there already: no sleep
     return wait;
   }
   if (!eventWaitUnderWay_) {
-    wait.wakeAtMs = clock_.NowMs();  // the wait ended at once with nothing: look again
+    wait.wakeAtMs = clock().NowMs();  // the wait ended at once with nothing: look again
     return wait;
   }
   wait.fd.fd = WaitFdFromHandle(eventOverlapped_.hEvent);
@@ -392,7 +315,7 @@ LinkWait WindowsSerialDevice::WaitFor(bool receive, bool /*transmit*/) {
 }
 
 void WindowsSerialDevice::WaitEnded(uint8_t ready) {
-  if (state_ != Status::kOpen || (ready & WaitFd::kReadable) == 0) return;
+  if (state() != Status::kOpen || (ready & WaitFd::kReadable) == 0) return;
   CollectEventWait(false);
   ReadWhatCame();
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devices/windows/windows_serial_calls.h"
-#include "pc/serial_link.h"
+#include "devices/reconnecting_device.h"
 
 namespace vrz {
 
@@ -24,12 +24,10 @@ class LinkNotice;
 // meter and on the keyboard is one wait of the system. Bytes sent back to
 // back leave in one write when the UART next waits.
 //
-// A port that cannot be opened the first time (absent, held by another
-// program, refused) is dead: OpenProblem() says why. A port lost later (an
-// adapter unplugged) is reopened every `retryMs` with the same settings;
-// each loss and each return counts as a line change, and the user is told
-// once per change of what the notice says.
-class WindowsSerialDevice : public SerialLink {
+// What it does when the port cannot be opened (absent, held by another
+// program, refused) or is lost (an adapter unplugged) is the policy of every
+// serial device (devices/reconnecting_device.h); the system's part is here.
+class WindowsSerialDevice final : public ReconnectingDevice {
  public:
   // `name` as the user knows it ("COM1"); it is opened as \\.\COM1.
   WindowsSerialDevice(std::string name, WindowsSerialCalls& calls, FrontEnd& clock,
@@ -38,21 +36,14 @@ class WindowsSerialDevice : public SerialLink {
   WindowsSerialDevice(const WindowsSerialDevice&) = delete;
   WindowsSerialDevice& operator=(const WindowsSerialDevice&) = delete;
 
-  void Configure(const LineSettings& settings) override;
-  void SetModemLines(bool dtr, bool rts) override;
   void Send(uint8_t byte) override;
   bool SendBacklogged() const override;
   size_t Receive(std::span<uint8_t> into) override;
   void DiscardReceived() override;
   LinkWait WaitFor(bool receive, bool transmit) override;
   void WaitEnded(uint8_t ready) override;
-  LinkState State() override;
-  uint32_t LineChanges() const override { return lineChanges_; }
-
-  std::string OpenProblem();
   const std::string& name() const { return name_; }
-  bool Connected() const { return state_ == Status::kOpen; }
-  int retryMs = 500;
+  const std::string& DeviceName() override { return name_; }
 
   // The path Windows opens for a port name: "COM12" is \\.\COM12; a path
   // that already starts with \\ stays as it is.
@@ -66,16 +57,18 @@ class WindowsSerialDevice : public SerialLink {
   static void TranslateSettings(DCB& dcb, const LineSettings& line, bool dtr, bool rts);
 
  private:
-  enum class Status { kUnopened, kOpen, kLost, kDead };
-
-  void EnsureOpen();
-  uint32_t OpenPort(HANDLE& port);  // 0 or a Windows error
-  uint32_t ApplySettings(bool format, bool modemLines);
-  void Reapply(bool format, bool modemLines);
-  void LineLost(uint32_t error);
-  void ClosePort();
-  void TryReopen();
-  void FlushOutput();
+  int OpenPort() override;
+  void ClosePort() override;
+  int ApplySettings(bool format, bool modemLines) override;
+  void FlushOutput() override;
+  void DropTraffic() override;
+  int UnnamedLoss() const override { return ERROR_GEN_FAILURE; }
+  std::string OpenFailureFor(int error) override {
+    return OpenFailureText(name_, static_cast<uint32_t>(error));
+  }
+  std::string LostLineFor(int error) override {
+    return LostLineText(name_, static_cast<uint32_t>(error));
+  }
   // Reads what has come in, without waiting.
   void ReadWhatCame();
   // Starts the wait for a byte unless one is under way; false when it ended
@@ -83,24 +76,10 @@ class WindowsSerialDevice : public SerialLink {
   bool StartEventWait();
   // Takes the end of the wait for a byte if it has come.
   void CollectEventWait(bool wait);
-  void Notify(uint32_t error);
 
   std::string name_;
   WindowsSerialCalls& calls_;
-  FrontEnd& clock_;
-  LinkNotice* notice_;
-  Status state_ = Status::kUnopened;
   HANDLE port_ = INVALID_HANDLE_VALUE;
-  uint32_t openError_ = 0;
-  std::string notified_;
-  int64_t nextRetryMs_ = 0;
-  uint32_t lineChanges_ = 0;
-
-  LineSettings settings_;
-  bool settingsWritten_ = false;
-  bool dtr_ = false;
-  bool rts_ = false;
-  bool modemLinesWritten_ = false;
 
   std::string pending_;   // sent, not yet written to the port
   std::string received_;  // read, not yet taken by the UART
