@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -421,6 +422,53 @@ class Program {
     }
     return true;
   }
+  // Waits until the program sleeps waiting for keys. The program empties its
+  // keyboard at some steps (after the Enter of a point, before a prompt), and
+  // keys typed before such a flush are lost, however long one waits; but it
+  // flushes only before it waits for keys, never while. So keys typed once
+  // it waits are read. Nothing on its screen tells that moment (the graph's
+  // entry has no sign on the terminal): the kernel's view of its main thread
+  // does.
+  bool WaitUntilWaitingForKeys(int timeoutMs = 10000) const {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!SleepsWaitingForKeys()) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // The main thread sleeps in a poll with no time limit, and none of the
+  // descriptors it polls is a terminal line but its own (the serial line of
+  // a meter exchange is one): the front end's wait for a key.
+  bool SleepsWaitingForKeys() const {
+    const std::string process = "/proc/" + std::to_string(pid_);
+    std::ifstream in(process + "/syscall");
+    long number = -1;
+    in >> number;  // fails on "running"
+    if (!in) return false;
+    std::array<unsigned long, 3> args{};
+    for (unsigned long& arg : args) in >> std::hex >> arg;
+    if (!in) return false;
+    const bool noLimit = (number == SYS_poll && static_cast<int>(args[2]) == -1) ||
+                         (number == SYS_ppoll && args[2] == 0);
+    if (!noLimit || args[1] == 0 || args[1] > 16) return false;
+    std::array<pollfd, 16> polled{};
+    const size_t bytes = args[1] * sizeof(pollfd);
+    iovec local{polled.data(), bytes};
+    iovec remote{reinterpret_cast<void*>(args[0]), bytes};
+    if (::process_vm_readv(pid_, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(bytes)) {
+      return false;
+    }
+    for (size_t i = 0; i < args[1]; ++i) {
+      if (polled[i].fd < 0) continue;
+      std::error_code ignored;
+      const std::string target =
+          fs::read_symlink(process + "/fd/" + std::to_string(polled[i].fd), ignored).string();
+      const bool terminalLine = target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0;
+      if (terminalLine && target != slaveName_) return false;
+    }
+    return true;
+  }
 
   // Waits until the screen satisfies `test`; false after `timeoutMs`.
   bool WaitForScreen(const std::function<bool(const TerminalModel&)>& test,
@@ -611,37 +659,18 @@ class EndToEndTest : public ::testing::Test {
     program = std::make_unique<Program>(std::move(arguments), set, unset);
   }
 
-  // Types `keys` and waits for `wait` (given a time-out) to see their effect.
-  // They are typed again, a few times at most, when the program has read
-  // them without that effect after `retryMs`, as happens when they landed in
-  // one of its keyboard flushes. A flush may take only the first keys of a
-  // line and leave the rest in its input: `clearFirst` keys (Backspaces, say)
-  // go before each new attempt so that it starts on an empty line.
-  bool TypeUntil(const std::string& keys, const std::function<bool(int)>& wait,
-                 int retryMs = 1500, const std::string& clearFirst = {}) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (attempt == 0) {
-        program->Type(keys);
-      } else if (program->Unread() == 0) {
-        program->Type(clearFirst + keys);
-      }
-      if (wait(retryMs)) return true;
-    }
-    return false;
-  }
-  // Enough Backspaces to empty what is left of a volume typed at the entry.
-  static std::string ClearVolumeLine() { return std::string(12, '\x7f'); }
-  bool TypeUntilScreen(const std::string& keys,
-                       const std::function<bool(const TerminalModel&)>& test) {
-    return TypeUntil(keys, [&](int timeoutMs) { return program->WaitForScreen(test, timeoutMs); });
+  // `keys`, typed once the program waits for keys: never into a flush.
+  bool TypeWhenWaitingForKeys(std::string_view keys) {
+    if (!program->WaitUntilWaitingForKeys()) return false;
+    program->Type(keys);
+    return true;
   }
 
   // The port key, at the prompt (after its keyboard flush).
   void ChoosePort(char key) {
     ASSERT_TRUE(program->WaitForText(11, 6, "1 ou 2 ")) << program->Screen().Dump();
-    ASSERT_TRUE(TypeUntilScreen(std::string(1, key), [](const TerminalModel& s) {
-      return s.Shows(12, 6, kRatePrompt);
-    })) << program->Screen().Dump();
+    ASSERT_TRUE(TypeWhenWaitingForKeys(std::string(1, key))) << "no key wait at the port prompt";
+    ASSERT_TRUE(program->WaitForText(12, 6, kRatePrompt)) << program->Screen().Dump();
   }
   // Port and rate, then the calibration key: the meter is in pH mode after.
   void LinkUp(char port = '1', const std::string& rate = "\r") {
@@ -658,8 +687,7 @@ class EndToEndTest : public ::testing::Test {
   // the Enter is. The meter is stopped while the Enter is typed: the program
   // has it before its next reading comes, so it sends at most one request
   // more for this point, and any request heard beyond that one is the next
-  // volume's. The keys typed next may still land in the flush after the
-  // Enter; they are typed again then (TypeUntil).
+  // volume's.
   void Point(const std::string& volume) {
     TypeVolume(volume);
     if (::testing::Test::HasFatalFailure()) return;
@@ -670,30 +698,17 @@ class EndToEndTest : public ::testing::Test {
     meter->Resume();
     ASSERT_TRUE(read) << "the Enter is never read";
     lastPointRequests_ = heard + 1;
-    // Not needed to be right, only to be quick: keys typed once the readings
-    // have stopped are seldom flushed.
-    meter->WaitQuiet(kRead, 20);
   }
   // A volume typed at the entry, up to its first reading.
   void TypeVolume(const std::string& volume) {
     const int before = std::max(meter->Count(kRead), lastPointRequests_);
-    ASSERT_TRUE(TypeUntil(
-        volume + "\r",
-        [&](int timeoutMs) { return meter->WaitHeardMoreThan(kRead, before, timeoutMs); },
-        // Long enough that a loaded machine's slow first reading is not
-        // taken for a flushed volume: typed again, its Enter would confirm
-        // a point of its own.
-        4000, ClearVolumeLine()))
-        << "no reading for " << volume;
+    ASSERT_TRUE(TypeWhenWaitingForKeys(volume + "\r")) << "no key wait for " << volume;
+    ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, before)) << "no reading for " << volume;
   }
   // The end value, up to the save dialogue's first rows.
   void EndAcquisition(const std::string& count, const std::string& end = "1000") {
-    ASSERT_TRUE(TypeUntil(
-        end + "\r",
-        [&](int timeoutMs) {
-          return program->WaitForText(3, 1, count + " enregistrements", timeoutMs);
-        },
-        3000, ClearVolumeLine()))
+    ASSERT_TRUE(TypeWhenWaitingForKeys(end + "\r")) << "no key wait for " << end;
+    ASSERT_TRUE(program->WaitForText(3, 1, count + " enregistrements"))
         << program->Screen().Dump();
   }
   // The save dialogue's keys, from its drive prompt (after its flush).

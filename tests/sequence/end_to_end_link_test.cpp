@@ -44,11 +44,10 @@ TEST_F(EndToEndLinkTest, TitleAndLinkSetUpScreenForCom1At9600) {
   StartProgram();
   ASSERT_TRUE(program->WaitForText(11, 6, "1 ou 2 "));
   // Ignored at the port prompt: a letter and F1 (ESC O P, the PC's 0 then 0x3B).
-  program->Type("x");
+  ASSERT_TRUE(TypeWhenWaitingForKeys("x"));
   program->Type("\x1bOP");
-  ASSERT_TRUE(TypeUntilScreen("1", [](const TerminalModel& s) {
-    return s.Shows(12, 6, kRatePrompt);
-  }));
+  program->Type("1");
+  ASSERT_TRUE(program->WaitForText(12, 6, kRatePrompt)) << program->Screen().Dump();
   program->Type("\r");
   ASSERT_TRUE(program->WaitForText(22, 6, "puis appuyer sur une touche"));
   const TerminalModel screen = program->Screen();
@@ -112,9 +111,8 @@ TEST_F(EndToEndLinkTest, EscAtThePortPromptEndsAfterARateWithNothingOnTheWire) {
   StartProgram();
   ASSERT_TRUE(program->WaitForText(11, 6, "1 ou 2 "));
   // Esc alone: it is told from a key sequence by the pause after it.
-  ASSERT_TRUE(TypeUntilScreen("\x1b", [](const TerminalModel& s) {
-    return s.Shows(12, 6, kRatePrompt);
-  }));
+  ASSERT_TRUE(TypeWhenWaitingForKeys("\x1b"));
+  ASSERT_TRUE(program->WaitForText(12, 6, kRatePrompt)) << program->Screen().Dump();
   program->Type("4800");
   ASSERT_TRUE(program->WaitForText(12, 50, "4800"));
   program->Type("\r");

@@ -424,6 +424,10 @@ TEST_F(EndToEndTitrationTest, BreakWhileWaitingForAReading) {
   program->Type("13\r");
   ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, 0));
   meter->Pause();
+  // Asleep on the serial line, not on the keyboard: keys typed now would
+  // still go into the flush after the Enter.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(program->SleepsWaitingForKeys());
   program->Type("\x03");
   EXPECT_EQ(program->WaitForEnd(), 255);
   const TerminalModel screen = program->Screen();
@@ -523,14 +527,14 @@ class EndToEndWindowTest : public EndToEndTitrationTest {
         "xdotool key --window " + std::to_string(window_) + " " + keys + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
-  // `keys`, typed again (a few times at most) while the meter has not heard
-  // `command` more than `count` times: they may land in a keyboard flush.
+  // `keys` in the window once the program waits for keys, until the meter
+  // has heard `command` more than `count` times.
   void KeysUntilHeard(const std::string& keys, std::string_view command, int count) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      KeysInWindow(keys);
-      if (HasFatalFailure() || meter->WaitHeardMoreThan(command, count, 1500)) return;
-    }
-    FAIL() << "the meter never heard more than " << count << " for " << keys;
+    ASSERT_TRUE(program->WaitUntilWaitingForKeys()) << "no key wait for " << keys;
+    KeysInWindow(keys);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(meter->WaitHeardMoreThan(command, count))
+        << "the meter never heard more than " << count << " for " << keys;
   }
   unsigned long window_ = 0;
 };
