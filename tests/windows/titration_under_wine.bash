@@ -123,12 +123,22 @@ start() {
   [[ -n $asked ]] || fail "the meter was never asked who it is"
   type_until ' ' shows graph || fail "no acquisition screen"
 }
-# One point: its volume up to the first reading, then Enter.
+# True once the meter has heard no reading request for half a second.
+readings_stopped() {
+  local count
+  count=$(heard '3F 52 44 20 70 48 0D')
+  sleep 0.5
+  (($(heard '3F 52 44 20 70 48 0D') == count))
+}
+# One point: its volume up to the first reading, then Enter, up to the end
+# of its readings: the program empties its keyboard as it takes the Enter,
+# and keys typed before that would be lost.
 point() {
   local before
   before=$(heard '3F 52 44 20 70 48 0D')
   type_until "$1"$'\r' heard_more '3F 52 44 20 70 48 0D' "$before" || fail "no reading for $1"
   enter
+  within 20 readings_stopped || fail "the readings for $1 never stopped"
 }
 finish() {
   kill "$meter_pid" 2>/dev/null || true
