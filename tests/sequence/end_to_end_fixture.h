@@ -437,27 +437,31 @@ class Program {
     }
     return true;
   }
-  // The main thread sleeps in a poll with no time limit, and none of the
-  // descriptors it polls is a terminal line but its own (the serial line of
-  // a meter exchange is one): the front end's wait for a key.
-  bool SleepsWaitingForKeys() const {
+  // What the program's main thread sleeps in, when it sleeps in a poll: as
+  // the kernel shows it (/proc/<pid>/syscall), with the descriptors read
+  // from the program's memory.
+  struct PollSleep {
+    bool noTimeLimit = false;
+    bool onAnotherTerminalLine = false;  // a serial line, say
+  };
+  std::optional<PollSleep> MainThreadPoll() const {
     const std::string process = "/proc/" + std::to_string(pid_);
     std::ifstream in(process + "/syscall");
     long number = -1;
     in >> number;  // fails on "running"
-    if (!in) return false;
+    if (!in || (number != SYS_poll && number != SYS_ppoll)) return std::nullopt;
     std::array<unsigned long, 3> args{};
     for (unsigned long& arg : args) in >> std::hex >> arg;
-    if (!in) return false;
-    const bool noLimit = (number == SYS_poll && static_cast<int>(args[2]) == -1) ||
-                         (number == SYS_ppoll && args[2] == 0);
-    if (!noLimit || args[1] == 0 || args[1] > 16) return false;
+    if (!in || args[1] == 0 || args[1] > 16) return std::nullopt;
+    PollSleep sleep;
+    sleep.noTimeLimit =
+        number == SYS_poll ? static_cast<int>(args[2]) == -1 : args[2] == 0;  // ppoll: no timespec
     std::array<pollfd, 16> polled{};
     const size_t bytes = args[1] * sizeof(pollfd);
     iovec local{polled.data(), bytes};
     iovec remote{reinterpret_cast<void*>(args[0]), bytes};
     if (::process_vm_readv(pid_, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(bytes)) {
-      return false;
+      return std::nullopt;
     }
     for (size_t i = 0; i < args[1]; ++i) {
       if (polled[i].fd < 0) continue;
@@ -465,9 +469,15 @@ class Program {
       const std::string target =
           fs::read_symlink(process + "/fd/" + std::to_string(polled[i].fd), ignored).string();
       const bool terminalLine = target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0;
-      if (terminalLine && target != slaveName_) return false;
+      if (terminalLine && target != slaveName_) sleep.onAnotherTerminalLine = true;
     }
-    return true;
+    return sleep;
+  }
+  // The front end's wait for a key: a poll with no time limit on nothing but
+  // the program's own terminal and its inner descriptors.
+  bool SleepsWaitingForKeys() const {
+    const std::optional<PollSleep> sleep = MainThreadPoll();
+    return sleep && sleep->noTimeLimit && !sleep->onAnotherTerminalLine;
   }
 
   // Waits until the screen satisfies `test`; false after `timeoutMs`.

@@ -424,9 +424,15 @@ TEST_F(EndToEndTitrationTest, BreakWhileWaitingForAReading) {
   program->Type("13\r");
   ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, 0));
   meter->Pause();
-  // Asleep on the serial line, not on the keyboard: keys typed now would
-  // still go into the flush after the Enter.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Asleep on the serial line as well as the keyboard: not a wait for keys
+  // (what is typed now goes into the flush after the next key).
+  std::optional<Program::PollSleep> sleep;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (!(sleep = program->MainThreadPoll()) && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(sleep.has_value()) << "never asleep in a poll";
+  EXPECT_TRUE(sleep->onAnotherTerminalLine);
   EXPECT_FALSE(program->SleepsWaitingForKeys());
   program->Type("\x03");
   EXPECT_EQ(program->WaitForEnd(), 255);
