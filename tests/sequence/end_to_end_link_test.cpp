@@ -249,13 +249,10 @@ TEST_F(EndToEndLinkTest, DesktopLaunchFindsTheAdapterByItself) {
     return false;
   };
   ASSERT_TRUE(waitFor(11, 6, "1 ou 2 ", 9, 10000));
-  // Typed again when it landed in the flush before the prompt.
-  bool asked = false;
-  for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
-    Shell(on + "xdotool key --window " + window + " 1");
-    asked = waitFor(12, 6, kRatePrompt, 15, 2000);
-  }
-  ASSERT_TRUE(asked) << "the port key was not taken";
+  // Past the flush before the prompt.
+  ASSERT_TRUE(program->WaitUntilWaitingForKeys()) << "no key wait at the port prompt";
+  Shell(on + "xdotool key --window " + window + " 1");
+  ASSERT_TRUE(waitFor(12, 6, kRatePrompt, 15, 10000)) << "the port key was not taken";
   Shell(on + "xdotool key --window " + window + " Return");
   EXPECT_TRUE(waitFor(14, 1, "Liaison pH-m\x8Atre/ordinateur valide", 14, 10000));
   EXPECT_TRUE(WindowShows(shot, 13, 50, "=TY TACUSSEL PHM210", 7));
