@@ -49,6 +49,12 @@
 # 0.59, 0.67 / 0.55, 0.56. The window's put costs its system call and the
 # X server's wake whatever the size of the pixels (bench_window_front_end
 # GraphReadingPerFrame: 193-199 us / 187-189 us of CPU a reading).
+# Third look (taskset -c 8-14, -r 5 -s 20 -p -x): vrz 1.70 %  C 0.85 %
+# ratio 2.00  readings 99.1 %  idle 0.00. Tried and not kept: the UART asking
+# its link how the line is once a byte instead of six times (7 % fewer
+# instructions in the program thread, no CPU beyond the noise), and -flto
+# (ratio 1.82, paired runs within the noise of those without). Both threads
+# wake as the C client does, once per reply byte, each wake on cold caches.
 set -euo pipefail
 
 usage() {
