@@ -53,8 +53,8 @@
 # ratio 2.00  readings 99.1 %  idle 0.00. Tried and not kept: the UART asking
 # its link how the line is once a byte instead of six times (7 % fewer
 # instructions in the program thread, no CPU beyond the noise), and -flto
-# (ratio 1.82, paired runs within the noise of those without). Both threads
-# wake as the C client does, once per reply byte, each wake on cold caches.
+# (ratio 1.82, paired runs within the noise of those without). The program
+# thread wakes as the C client does, once per reply byte, on cold caches.
 set -euo pipefail
 
 usage() {
