@@ -42,6 +42,9 @@ class RecoveryCalls {
   virtual int SyncDirectory(const std::string& path) = 0;
   // The plain files in a directory (no links, no folders).
   virtual int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) = 0;
+  // A path of the store ("/" between its names) as the user reads it in a
+  // message: spelt as the system spells its paths.
+  virtual std::string ShownPath(const std::string& path) const { return path; }
 };
 
 // The real system calls.

@@ -11,7 +11,7 @@ namespace vrz {
 
 RecoveryBackup::RecoveryBackup(RecoveryCalls& calls, std::string stateDirectory,
                                const StartDateTime& start)
-    : comment_(RecoveryComment(start)), store_(calls, std::move(stateDirectory), start) {}
+    : calls_(calls), comment_(RecoveryComment(start)), store_(calls, std::move(stateDirectory), start) {}
 
 void RecoveryBackup::Keep(const MeasurementTable& table, int16_t count) {
   if (released_) return;
@@ -40,9 +40,9 @@ void RecoveryBackup::TellAtEnd(EndNotes& notes) {
 
 std::vector<std::string> RecoveryBackup::EndLines() const {
   std::vector<std::string> lines;
-  if (failed_) lines.push_back(NotKeptNotice(store_.StateDirectory(), failure_));
+  if (failed_) lines.push_back(NotKeptNotice(calls_.ShownPath(store_.StateDirectory()), failure_));
   if (!released_ && store_.PointsKept() > 0) {
-    lines.push_back(PointsKeptLine(store_.PointsKept(), store_.RunFilePath()));
+    lines.push_back(PointsKeptLine(store_.PointsKept(), calls_.ShownPath(store_.RunFilePath())));
   }
   return lines;
 }

@@ -29,6 +29,7 @@ class RecoveryBackup final : public TitrationBackup {
   // end notes, or by the last words when a signal ends the process first.
   std::vector<std::string> EndLines() const;
 
+  const RecoveryCalls& calls_;  // spells the paths the user reads
   std::string comment_;
   RecoveryStore store_;
   bool released_ = false;

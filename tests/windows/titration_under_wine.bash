@@ -179,7 +179,7 @@ status=0
 wait "$vrz_pid" || status=$?
 vrz_pid=
 ((status == 255)) || fail "status $status after the break"
-grep -q '1 point de mesure est conservé dans .*/vrz/vrz-.*\.RRR' "$work/vrz.out" \
+grep -q '1 point de mesure est conservé dans [A-Z]:\\[^/]*\\vrz\\vrz-[^/\\]*\.RRR' "$work/vrz.out" \
   || fail "standard output does not say where the point is kept"
 [[ ! -e "$work/drive/essai.RRR" ]] || fail "a file saved after the break"
 finish

@@ -85,6 +85,14 @@ int WindowsRecoveryCalls::ListFiles(const std::string& path, std::vector<Directo
   return 0;
 }
 
+std::string WindowsRecoveryCalls::ShownPath(const std::string& path) const {
+  std::string shown = path;
+  for (char& c : shown) {
+    if (c == '/') c = '\\';
+  }
+  return shown;
+}
+
 std::string WindowsStateDirectory() {
   const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
   if (local == nullptr || *local == L'\0') return "";

@@ -23,6 +23,8 @@ class WindowsRecoveryCalls final : public RecoveryCalls {
   int Remove(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;
   int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
+  // With "\" as Windows writes its paths (C:\Users\...\vrz\vrz-....RRR).
+  std::string ShownPath(const std::string& path) const override;
 };
 
 // Where the titration under way is kept: %LOCALAPPDATA%\vrz, written with
