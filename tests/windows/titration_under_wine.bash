@@ -5,7 +5,8 @@
 # the keys typed with xdotool. A whole titration saves its two files byte for
 # byte and says where they went; the break key after a point ends the run
 # with status 255 and says where the point is kept; closing the window is
-# the break key too.
+# the break key too. With no VRZ_COM1, a USB-serial adapter that Windows
+# numbered COM9 is found by itself.
 #
 #   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX
 #
@@ -15,6 +16,7 @@ build=${1:?windows build folder} meter_tool=${2:?vrz-meter} prefix=${3:?wine pre
 export WINEPREFIX=$prefix WINEDEBUG=-all
 work=$(mktemp -d /tmp/vrz-wine-XXXXXX)
 meter_pid= xvfb_pid= vrz_pid=
+listed_adapter= listed_port=
 cleanup() {
   [[ -n "$vrz_pid" ]] && kill "$vrz_pid" 2>/dev/null
   wineserver -k 2>/dev/null || true
@@ -98,6 +100,12 @@ start() {
   "$meter_tool" --verbose --readings 7.02 --link "$work/meter" >"$work/meter.log" 2>&1 &
   meter_pid=$!
   within 50 test -e "$work/meter" || fail "vrz-meter made no port"
+  # The device map lives as long as the Wine server: written just before the
+  # program, which then finds the same server.
+  if [[ -n "$listed_adapter" ]]; then
+    wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$listed_adapter" /t REG_SZ \
+      /d "$listed_port" /f >/dev/null 2>&1 || fail "no SERIALCOMM entry for $listed_adapter"
+  fi
   (cd "$work" && VRZ_DISPLAY=window exec wine "$build/vrz.exe" >"$work/vrz.out" 2>&1) &
   vrz_pid=$!
   window=
@@ -193,4 +201,22 @@ wait "$vrz_pid" || status=$?
 vrz_pid=
 ((status == 255)) || fail "status $status after the window was closed"
 finish
+
+# ---- No VRZ_COM1: the meter is on a USB-serial adapter that Windows
+# numbered COM9 (listed in SERIALCOMM as an FTDI port, \Device\VCP0), and
+# COM1 leads nowhere; the program finds the adapter by itself.
+printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n"COM1"=-\r\n"COM9"="%s"\r\n' \
+  "$work/meter" >"$work/ports.reg"
+wineserver -k 2>/dev/null || true
+wine regedit "$work/ports.reg" >/dev/null 2>&1
+wineserver -w
+listed_adapter='\Device\VCP0' listed_port=COM9
+start
+grep -qF 'COM9' "$work/vrz.out" && fail "COM9 named as a problem: $(cat "$work/vrz.out")"
+xdotool key --window "$window" alt+F4
+within 100 ended || fail "the program goes on once its window is closed"
+wait "$vrz_pid" || true
+vrz_pid=
+finish
+
 echo "titration under Wine: passed"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/windows/windows_port_search.h"
 #include "devices/windows/windows_serial_device.h"
 #include "pc/video.h"
 #include "support/headless_front_end.h"
@@ -295,6 +296,56 @@ TEST(WindowsSerialPathTest, NamesBecomeDevicePaths) {
             "Liaison avec le pH-m\x8Atre r\x82tablie (COM3)");
   EXPECT_EQ(WindowsSerialDevice::LostLineText("COM3", ERROR_BAD_COMMAND),
             "Liaison perdue (COM3 : adaptateur d\x82" "branch\x82 ?), nouvel essai...");
+}
+
+// COM1 and COM2 with no VRZ_COMn: the adapters Windows lists, by COM number.
+TEST(WindowsPortSearchTest, AdaptersComeFirstByTheirComNumber) {
+  const SerialCommEntry board{"\\Device\\Serial0", "COM1"};
+  const SerialCommEntry ftdi{"\\Device\\VCP0", "COM10"};
+  const SerialCommEntry prolific{"\\Device\\ProlificSerial0", "COM3"};
+  const SerialCommEntry bluetooth{"\\Device\\BthModem0", "COM4"};
+  const SerialCommEntry cdc{"\\Device\\USBSER000", "com7"};
+  const SerialCommEntry unnamed{"\\Device\\VCP1", "LPT1"};
+  struct Case {
+    const char* what;
+    std::vector<SerialCommEntry> listed;
+    const char* com1;
+    const char* com2;
+  };
+  const Case cases[] = {
+      {"nothing listed", {}, "COM1", "COM2"},
+      {"the board's ports only", {board, {"\\Device\\Serial1", "COM2"}}, "COM1", "COM2"},
+      {"one adapter beside the board's port", {board, ftdi}, "COM10", "COM2"},
+      {"COM3 before COM10, whatever the listing's order", {ftdi, board, prolific}, "COM3", "COM10"},
+      {"Bluetooth's link is no adapter", {bluetooth, ftdi}, "COM10", "COM2"},
+      {"a lower-case name, a name that is no COM port", {unnamed, cdc}, "com7", "COM2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ChooseWindowsPort(1, c.listed), c.com1);
+    EXPECT_EQ(ChooseWindowsPort(2, c.listed), c.com2);
+  }
+}
+
+// The name is chosen when the port is first needed, not when it is made:
+// an adapter plugged in after the start is found.
+TEST(WindowsPortSearchTest, TheDeviceChoosesItsPortAtTheFirstOpen) {
+  Video video;
+  KeyboardData keyboard;
+  HeadlessFrontEnd clock{video, keyboard};
+  FakePort port;
+  int choices = 0;
+  WindowsSerialDevice device(
+      [&choices] {
+        ++choices;
+        return std::string("COM5");
+      },
+      port, clock);
+  EXPECT_EQ(choices, 0);
+  EXPECT_EQ(device.OpenProblem(), "");
+  EXPECT_EQ(port.openedPath, L"\\\\.\\COM5");
+  EXPECT_EQ(device.DeviceName(), "COM5");
+  EXPECT_EQ(choices, 1);
 }
 
 }  // namespace

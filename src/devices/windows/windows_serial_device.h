@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "devices/windows/windows_serial_calls.h"
@@ -32,6 +33,11 @@ class WindowsSerialDevice final : public ReconnectingDevice {
   // `name` as the user knows it ("COM1"); it is opened as \\.\COM1.
   WindowsSerialDevice(std::string name, WindowsSerialCalls& calls, FrontEnd& clock,
                       LinkNotice* notice = nullptr);
+  // The name chosen by `chooseName` when the port is first opened or named
+  // (an adapter plugged in after the start is found), and kept then.
+  using NameChoice = std::function<std::string()>;
+  WindowsSerialDevice(NameChoice chooseName, WindowsSerialCalls& calls, FrontEnd& clock,
+                      LinkNotice* notice = nullptr);
   ~WindowsSerialDevice() override;
   WindowsSerialDevice(const WindowsSerialDevice&) = delete;
   WindowsSerialDevice& operator=(const WindowsSerialDevice&) = delete;
@@ -42,8 +48,8 @@ class WindowsSerialDevice final : public ReconnectingDevice {
   void DiscardReceived() override;
   LinkWait WaitFor(bool receive, bool transmit) override;
   void WaitEnded(uint8_t ready) override;
-  const std::string& name() const { return name_; }
-  const std::string& DeviceName() override { return name_; }
+  const std::string& name();
+  const std::string& DeviceName() override { return name(); }
 
   // The path Windows opens for a port name: "COM12" is \\.\COM12; a path
   // that already starts with \\ stays as it is.
@@ -64,10 +70,10 @@ class WindowsSerialDevice final : public ReconnectingDevice {
   void DropTraffic() override;
   int UnnamedLoss() const override { return ERROR_GEN_FAILURE; }
   std::string OpenFailureFor(int error) override {
-    return OpenFailureText(name_, static_cast<uint32_t>(error));
+    return OpenFailureText(name(), static_cast<uint32_t>(error));
   }
   std::string LostLineFor(int error) override {
-    return LostLineText(name_, static_cast<uint32_t>(error));
+    return LostLineText(name(), static_cast<uint32_t>(error));
   }
   // Reads what has come in, without waiting.
   void ReadWhatCame();
@@ -77,6 +83,7 @@ class WindowsSerialDevice final : public ReconnectingDevice {
   // Takes the end of the wait for a byte if it has come.
   void CollectEventWait(bool wait);
 
+  NameChoice chooseName_;  // empty once the name is chosen
   std::string name_;
   WindowsSerialCalls& calls_;
   HANDLE port_ = INVALID_HANDLE_VALUE;

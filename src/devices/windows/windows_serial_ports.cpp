@@ -4,6 +4,7 @@
 
 #include "devices/serial_back_ends.h"
 #include "devices/serial_port_assembly.h"
+#include "devices/windows/windows_port_search.h"
 #include "devices/windows/windows_serial_device.h"
 
 namespace vrz {
@@ -14,9 +15,13 @@ void AttachWindowsSerialPorts(Machine& machine, const std::string& com1,
   AttachPorts(machine, com1, com2,
               [&machine](int number, const std::string& setting,
                          LinkNotice& notice) -> std::unique_ptr<ReconnectingDevice> {
-                const std::string name =
-                    setting.empty() ? "COM" + std::to_string(number) : setting;
-                return std::make_unique<WindowsSerialDevice>(name, calls, *machine.frontEnd,
+                if (setting.empty()) {
+                  // Chosen when the port is first opened: the adapter plugged in then.
+                  return std::make_unique<WindowsSerialDevice>(
+                      [number] { return ChooseWindowsPort(number, ListedSerialPorts()); }, calls,
+                      *machine.frontEnd, &notice);
+                }
+                return std::make_unique<WindowsSerialDevice>(setting, calls, *machine.frontEnd,
                                                              &notice);
               });
 }
