@@ -1,9 +1,16 @@
 #include "devices/reconnecting_device.h"
 
+#include <utility>
+
 #include "pc/front_end.h"
 #include "pc/link_notice.h"
 
 namespace vrz {
+
+const std::string& ReconnectingDevice::DeviceName() {
+  if (chooseName_) name_ = std::exchange(chooseName_, nullptr)();
+  return name_;
+}
 
 void ReconnectingDevice::EnsureOpen() {
   if (state_ != Status::kUnopened) return;

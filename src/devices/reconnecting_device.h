@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pc/serial_link.h"
@@ -16,6 +17,9 @@ class LinkNotice;
 // device lost later (an adapter unplugged) is reopened every `retryMs` with
 // the settings the UART wrote, each loss and each return counts as a line
 // change, and the user is told once per change of what the notice says.
+// Its name may be chosen only when it is first needed (the adapter plugged
+// in at that moment); once chosen it is kept for the run, so that a
+// reconnection reopens the same adapter.
 // Resending what a loss cut is the meter dialogue's business, not the
 // device's.
 //
@@ -33,16 +37,21 @@ class ReconnectingDevice : public SerialLink {
 
   // The French line for a device that could not be opened; empty when it was.
   std::string OpenProblem();
-  // The device as the user knows it (its path, "COM5"), chosen now if it
-  // was not yet.
-  virtual const std::string& DeviceName() = 0;
+  // The device as the user knows it and as it is opened (its path,
+  // "COM5"), chosen now if it was not yet.
+  const std::string& DeviceName();
   bool Connected() const { return state_ == Status::kOpen; }
   int retryMs = 500;
 
  protected:
   enum class Status { kUnopened, kOpen, kLost, kDead };
 
-  ReconnectingDevice(FrontEnd& clock, LinkNotice* notice) : clock_(clock), notice_(notice) {}
+  using NameChoice = std::function<std::string()>;
+
+  ReconnectingDevice(std::string name, FrontEnd& clock, LinkNotice* notice)
+      : name_(std::move(name)), clock_(clock), notice_(notice) {}
+  ReconnectingDevice(NameChoice chooseName, FrontEnd& clock, LinkNotice* notice)
+      : chooseName_(std::move(chooseName)), clock_(clock), notice_(notice) {}
 
   // Opens the device; 0 or the error.
   virtual int OpenPort() = 0;
@@ -78,6 +87,8 @@ class ReconnectingDevice : public SerialLink {
   void Reapply(bool format, bool modemLines);
   void Notify(int error);
 
+  std::string name_;
+  NameChoice chooseName_;  // empty once the name is chosen
   FrontEnd& clock_;
   LinkNotice* notice_;
   Status state_ = Status::kUnopened;

@@ -71,16 +71,11 @@ std::string SystemErrorReason(int error) {
 
 SerialDevice::SerialDevice(std::string path, SerialSystem& system, FrontEnd& clock,
                            LinkNotice* notice)
-    : ReconnectingDevice(clock, notice), path_(std::move(path)), system_(system) {}
+    : ReconnectingDevice(std::move(path), clock, notice), system_(system) {}
 
-SerialDevice::SerialDevice(PathChoice choosePath, SerialSystem& system, FrontEnd& clock,
+SerialDevice::SerialDevice(NameChoice choosePath, SerialSystem& system, FrontEnd& clock,
                            LinkNotice* notice)
-    : ReconnectingDevice(clock, notice), choosePath_(std::move(choosePath)), system_(system) {}
-
-const std::string& SerialDevice::path() {
-  if (choosePath_) path_ = std::exchange(choosePath_, nullptr)();
-  return path_;
-}
+    : ReconnectingDevice(std::move(choosePath), clock, notice), system_(system) {}
 
 SerialDevice::~SerialDevice() {
   if (fd_ < 0) return;
@@ -164,7 +159,7 @@ void SerialDevice::TranslateSettings(termios& settings, const LineSettings& line
 
 int SerialDevice::OpenPort() {
   int& fd = fd_;
-  fd = system_.Open(path());
+  fd = system_.Open(DeviceName());
   if (fd < 0) return errno;
   int error = 0;
   termios settings{};

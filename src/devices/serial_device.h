@@ -26,17 +26,12 @@ class LinkNotice;
 // What it does when the device cannot be opened or is lost is the policy of
 // every serial device (devices/reconnecting_device.h); the system's part is
 // here.
-//
-// The path may be chosen only when the device is first opened (the adapter
-// plugged in at that moment); once chosen it is kept for the run, so a
-// reconnection reopens the same adapter.
 class SerialDevice final : public ReconnectingDevice {
  public:
-  using PathChoice = std::function<std::string()>;
-
+  // The path given now, or chosen at the first open (see ReconnectingDevice).
   SerialDevice(std::string path, SerialSystem& system, FrontEnd& clock,
                LinkNotice* notice = nullptr);
-  SerialDevice(PathChoice choosePath, SerialSystem& system, FrontEnd& clock,
+  SerialDevice(NameChoice choosePath, SerialSystem& system, FrontEnd& clock,
                LinkNotice* notice = nullptr);
   ~SerialDevice() override;
   SerialDevice(const SerialDevice&) = delete;
@@ -48,9 +43,6 @@ class SerialDevice final : public ReconnectingDevice {
   void DiscardReceived() override;
   LinkWait WaitFor(bool receive, bool transmit) override;
   void WaitEnded(uint8_t ready) override;
-  // The device's path, chosen now if it was not yet.
-  const std::string& path();
-  const std::string& DeviceName() override { return path(); }
 
   // The French line for a device that cannot be opened, by errno.
   static std::string OpenFailureText(const std::string& path, int error);
@@ -69,11 +61,9 @@ class SerialDevice final : public ReconnectingDevice {
   void FlushOutput() override;
   void DropTraffic() override;
   int UnnamedLoss() const override { return EIO; }
-  std::string OpenFailureFor(int error) override { return OpenFailureText(path_, error); }
-  std::string LostLineFor(int error) override { return LostLineText(path_, error); }
+  std::string OpenFailureFor(int error) override { return OpenFailureText(DeviceName(), error); }
+  std::string LostLineFor(int error) override { return LostLineText(DeviceName(), error); }
 
-  std::string path_;
-  PathChoice choosePath_;  // empty once the path is chosen
   SerialSystem& system_;
   int fd_ = -1;
 

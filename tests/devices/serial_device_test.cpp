@@ -438,7 +438,7 @@ TEST_F(SerialDeviceTest, APathChosenAtTheFirstOpenIsKeptForReconnections) {
   ASSERT_TRUE(Exchange(bus(), "COM1", kReadingCommand, 2000));
   EXPECT_EQ(MeterReply, "=RD 7.00 pH");
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(device->path(), "/dev/serial/by-id/usb-B");
+  EXPECT_EQ(device->DeviceName(), "/dev/serial/by-id/usb-B");
   EXPECT_EQ(fake.openedPaths,
             (std::vector<std::string>{"/dev/serial/by-id/usb-B", "/dev/serial/by-id/usb-B"}));
 }

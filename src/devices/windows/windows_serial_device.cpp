@@ -63,13 +63,11 @@ std::string SystemErrorReason(uint32_t error) {
 
 WindowsSerialDevice::WindowsSerialDevice(std::string name, WindowsSerialCalls& calls,
                                          FrontEnd& clock, LinkNotice* notice)
-    : WindowsSerialDevice(NameChoice(), calls, clock, notice) {
-  name_ = std::move(name);
-}
+    : WindowsSerialDevice([name = std::move(name)] { return name; }, calls, clock, notice) {}
 
 WindowsSerialDevice::WindowsSerialDevice(NameChoice chooseName, WindowsSerialCalls& calls,
                                          FrontEnd& clock, LinkNotice* notice)
-    : ReconnectingDevice(clock, notice), chooseName_(std::move(chooseName)), calls_(calls) {
+    : ReconnectingDevice(std::move(chooseName), clock, notice), calls_(calls) {
   // Manual-reset: a wait that only looks at an event leaves it set.
   eventOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   readOverlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -144,14 +142,9 @@ void WindowsSerialDevice::TranslateSettings(DCB& dcb, const LineSettings& line, 
   dcb.fRtsControl = rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
 }
 
-const std::string& WindowsSerialDevice::name() {
-  if (chooseName_) name_ = std::exchange(chooseName_, nullptr)();
-  return name_;
-}
-
 int WindowsSerialDevice::OpenPort() {
   HANDLE& port = port_;
-  if (const uint32_t error = calls_.Open(DevicePath(name()), port); error != 0) {
+  if (const uint32_t error = calls_.Open(DevicePath(DeviceName()), port); error != 0) {
     port = INVALID_HANDLE_VALUE;
     return error;
   }

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "devices/windows/windows_serial_calls.h"
@@ -30,12 +29,10 @@ class LinkNotice;
 // serial device (devices/reconnecting_device.h); the system's part is here.
 class WindowsSerialDevice final : public ReconnectingDevice {
  public:
-  // `name` as the user knows it ("COM1"); it is opened as \\.\COM1.
+  // `name` as the user knows it ("COM1"); it is opened as \\.\COM1. Given
+  // now, or chosen at the first open (see ReconnectingDevice).
   WindowsSerialDevice(std::string name, WindowsSerialCalls& calls, FrontEnd& clock,
                       LinkNotice* notice = nullptr);
-  // The name chosen by `chooseName` when the port is first opened or named
-  // (an adapter plugged in after the start is found), and kept then.
-  using NameChoice = std::function<std::string()>;
   WindowsSerialDevice(NameChoice chooseName, WindowsSerialCalls& calls, FrontEnd& clock,
                       LinkNotice* notice = nullptr);
   ~WindowsSerialDevice() override;
@@ -48,8 +45,6 @@ class WindowsSerialDevice final : public ReconnectingDevice {
   void DiscardReceived() override;
   LinkWait WaitFor(bool receive, bool transmit) override;
   void WaitEnded(uint8_t ready) override;
-  const std::string& name();
-  const std::string& DeviceName() override { return name(); }
 
   // The path Windows opens for a port name: "COM12" is \\.\COM12; a path
   // that already starts with \\ stays as it is.
@@ -70,10 +65,10 @@ class WindowsSerialDevice final : public ReconnectingDevice {
   void DropTraffic() override;
   int UnnamedLoss() const override { return ERROR_GEN_FAILURE; }
   std::string OpenFailureFor(int error) override {
-    return OpenFailureText(name(), static_cast<uint32_t>(error));
+    return OpenFailureText(DeviceName(), static_cast<uint32_t>(error));
   }
   std::string LostLineFor(int error) override {
-    return LostLineText(name(), static_cast<uint32_t>(error));
+    return LostLineText(DeviceName(), static_cast<uint32_t>(error));
   }
   // Reads what has come in, without waiting.
   void ReadWhatCame();
@@ -83,8 +78,6 @@ class WindowsSerialDevice final : public ReconnectingDevice {
   // Takes the end of the wait for a byte if it has come.
   void CollectEventWait(bool wait);
 
-  NameChoice chooseName_;  // empty once the name is chosen
-  std::string name_;
   WindowsSerialCalls& calls_;
   HANDLE port_ = INVALID_HANDLE_VALUE;
 
