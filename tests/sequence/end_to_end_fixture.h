@@ -49,6 +49,17 @@ namespace vrz::e2e {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Looks each millisecond until `done`, for what nothing announces (a
+// terminal's input read, a process asleep); false after `timeoutMs`.
+inline bool LookUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 inline std::string BinaryPath(const std::string& name) {
   const char* dir = std::getenv("VRZ_BINARY_DIR");
   return std::string(dir != nullptr ? dir : VRZ_BINARY_DIR) + "/" + name;
@@ -412,15 +423,9 @@ class Program {
     ::ioctl(slave_, TIOCINQ, &count);
     return count;
   }
-  // Waits until the program has read every byte typed. Nothing tells when a
-  // terminal's input has been read: look each millisecond.
+  // Waits until the program has read every byte typed.
   bool WaitUntilRead(int timeoutMs = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Unread() != 0) {
-      if (Clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return LookUntil([this] { return Unread() == 0; }, timeoutMs);
   }
   // Waits until the program sleeps waiting for keys. The program empties its
   // keyboard at some steps (after the Enter of a point, before a prompt), and
@@ -430,12 +435,7 @@ class Program {
   // entry has no sign on the terminal): the kernel's view of its main thread
   // does.
   bool WaitUntilWaitingForKeys(int timeoutMs = 10000) const {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!SleepsWaitingForKeys()) {
-      if (Clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return LookUntil([this] { return SleepsWaitingForKeys(); }, timeoutMs);
   }
   // What the program's main thread sleeps in, when it sleeps in a poll: as
   // the kernel shows it (/proc/<pid>/syscall), with the descriptors read

@@ -427,11 +427,8 @@ TEST_F(EndToEndTitrationTest, BreakWhileWaitingForAReading) {
   // Asleep on the serial line as well as the keyboard: not a wait for keys
   // (what is typed now goes into the flush after the next key).
   std::optional<Program::PollSleep> sleep;
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  while (!(sleep = program->MainThreadPoll()) && Clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(sleep.has_value()) << "never asleep in a poll";
+  ASSERT_TRUE(LookUntil([&] { return (sleep = program->MainThreadPoll()).has_value(); }, 10000))
+      << "never asleep in a poll";
   EXPECT_TRUE(sleep->onAnotherTerminalLine);
   EXPECT_FALSE(program->SleepsWaitingForKeys());
   program->Type("\x03");
@@ -646,6 +643,12 @@ TEST_F(EndToEndTitrationTest, TheTwentyNewestRecoveryFilesStay) {
 // saved as usual, with one notice at the end.
 class EndToEndUnwritableStateTest : public EndToEndTitrationTest {
  protected:
+  // The one notice, for a state directory that cannot be written because of
+  // `reason`.
+  std::string NotKeptNotice(const std::string& reason) const {
+    return "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours dans " + StateDirectory() +
+           " : " + reason;
+  }
   void SaveAndExpectOneNotice(const std::string& reason) {
     StartMeter();
     StartProgram();
@@ -657,8 +660,7 @@ class EndToEndUnwritableStateTest : public EndToEndTitrationTest {
     EXPECT_EQ(program->WaitForEnd(), 0);
     EXPECT_EQ(File("essai.RRR"), SavedRegressi("essai", {"12.5", "13"}));
     EXPECT_EQ(File("essai.XLS").size(), 8u + 5 + 2 * 37);
-    const std::string notice = "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours dans " +
-                               StateDirectory() + " : " + reason;
+    const std::string notice = NotKeptNotice(reason);
     const std::string output = program->Output();
     EXPECT_EQ(Occurrences(output, Utf8(notice)), 1u) << output;
     EXPECT_NE(AllRows(program->Screen()).find(notice), std::string::npos)
@@ -686,8 +688,7 @@ TEST_F(EndToEndUnwritableStateTest, SaidAtASignalToo) {
   if (HasFatalFailure()) return;
   program->Signal(SIGTERM);
   EXPECT_EQ(program->WaitForEnd(), -1);
-  const std::string notice = "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours dans " +
-                             StateDirectory() + " : un fichier occupe la place d'un dossier";
+  const std::string notice = NotKeptNotice("un fichier occupe la place d'un dossier");
   EXPECT_EQ(Occurrences(program->Output(), Utf8(notice) + "\r\n"), 1u) << program->Output();
   EXPECT_TRUE(SameModes(program->Modes(), program->ModesBefore()));
 }
