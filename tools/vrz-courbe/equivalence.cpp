@@ -18,19 +18,6 @@ std::vector<Slope> Derivative(const std::vector<Measurement>& points) {
   return slopes;
 }
 
-double PhAtVolume(const std::vector<Measurement>& points, double volume) {
-  if (points.empty()) return 0;
-  if (volume <= points.front().volume) return points.front().ph;
-  for (size_t i = 1; i < points.size(); ++i) {
-    if (volume <= points[i].volume) {
-      const Measurement& a = points[i - 1];
-      const Measurement& b = points[i];
-      return a.ph + (b.ph - a.ph) * (volume - a.volume) / (b.volume - a.volume);
-    }
-  }
-  return points.back().ph;
-}
-
 namespace {
 
 // The top of the parabola through three slopes taken in the curve's

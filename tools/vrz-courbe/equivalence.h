@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "data/measurement.h"
+#include "vrz-courbe/analysis.h"
 
 namespace vrz::courbe {
-
-// dpH/dV between two consecutive points, placed at their mid-volume.
-struct Slope {
-  double volume = 0;
-  double slope = 0;
-};
 
 // The slopes between consecutive points; empty unless every volume is
 // greater than the one before.
@@ -52,10 +47,6 @@ struct Equivalence {
 // (in the curve's direction), refined to the top of the parabola through
 // that slope and its two neighbours; the pH read on the curve there.
 Equivalence FindEquivalence(const std::vector<Measurement>& points);
-
-// The pH on the broken line through the points at `volume` (volumes
-// increasing, volume within the first and the last).
-double PhAtVolume(const std::vector<Measurement>& points, double volume);
 
 // What the terminal says about the equivalence, in French (UTF-8), one or
 // two lines each ended by '\n'.
