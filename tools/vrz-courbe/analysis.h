@@ -44,6 +44,20 @@ struct CleanedPoints {
 inline constexpr double kLowestPh = -2;
 inline constexpr double kHighestPh = 16;
 
+// The jump rule (the man page gives it to the teacher): a curve of at least
+// kFewestPoints points whose pH moves by at least kFlatPhRange; a jump is a
+// run of slopes steeper than kJumpOverTypicalSlope times the curve's typical
+// slope (the median slope along the volumes), which carries the pH by at
+// least kJumpLeastPhRise and stands kJumpOverTypicalSlope times above the
+// flattest slope on either side. A weak acid or base shows by the pH moving
+// at least kWeakLeastPhRise from the first point to half-equivalence (a
+// strong one moves by about log 2 to log 3).
+inline constexpr size_t kFewestPoints = 4;
+inline constexpr double kFlatPhRange = 1;
+inline constexpr double kJumpOverTypicalSlope = 3;
+inline constexpr double kJumpLeastPhRise = 1;
+inline constexpr double kWeakLeastPhRise = 0.8;
+
 // Volumes that go back down, a pH outside kLowestPh..kHighestPh or a volume
 // below 0 are refused (the first such point named); equal volumes in a row
 // are merged.
