@@ -10,7 +10,7 @@
 #include "devices/meter_model.h"
 #include "vrz-courbe/csv_table.h"
 #include "vrz-courbe/curve_picture.h"
-#include "vrz-courbe/equivalence.h"
+#include "vrz-courbe/analysis.h"
 #include "vrz-courbe/titration_file.h"
 
 namespace {
@@ -35,8 +35,8 @@ void BM_CourbeWholeFile(benchmark::State& state) {
   size_t svgBytes = 0;
   for (auto _ : state) {
     const vrz::courbe::TitrationFileParse parse = vrz::courbe::ParseTitrationFile(bytes);
-    const vrz::courbe::Equivalence found = vrz::courbe::FindEquivalence(parse.file.points);
-    const std::string csv = vrz::courbe::FormatCsv(parse.file, {';', ','});
+    const vrz::courbe::CurveAnalysis found = vrz::courbe::AnalyseCurve(parse.file.points);
+    const std::string csv = vrz::courbe::FormatCsv(parse.file, found, {';', ','});
     const std::string png = vrz::courbe::CurvePng(parse.file, found);
     const std::string svg = vrz::courbe::CurveSvg(parse.file, found);
     benchmark::DoNotOptimize(csv.data());
@@ -53,14 +53,14 @@ void BM_CourbeParseAndEquivalence(benchmark::State& state) {
   const std::string bytes = HundredPointFile();
   for (auto _ : state) {
     const vrz::courbe::TitrationFileParse parse = vrz::courbe::ParseTitrationFile(bytes);
-    benchmark::DoNotOptimize(vrz::courbe::FindEquivalence(parse.file.points).volume);
+    benchmark::DoNotOptimize(vrz::courbe::AnalyseCurve(parse.file.points).jumps.data());
   }
 }
 BENCHMARK(BM_CourbeParseAndEquivalence)->Unit(benchmark::kMicrosecond);
 
 void BM_CourbeRaster(benchmark::State& state) {
   const vrz::courbe::TitrationFileParse parse = vrz::courbe::ParseTitrationFile(HundredPointFile());
-  const vrz::courbe::Equivalence found = vrz::courbe::FindEquivalence(parse.file.points);
+  const vrz::courbe::CurveAnalysis found = vrz::courbe::AnalyseCurve(parse.file.points);
   for (auto _ : state) {
     benchmark::DoNotOptimize(vrz::courbe::CurvePixels(parse.file, found).data());
   }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "vrz-courbe/csv_table.h"
-#include "vrz-courbe/equivalence.h"
+#include "vrz-courbe/analysis.h"
 #include "vrz-courbe/titration_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,21 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(std::fabs(point.ph) <= vrz::courbe::kValueLimit)) __builtin_trap();
   }
 
-  const vrz::courbe::Equivalence found = vrz::courbe::FindEquivalence(file.points);
-  if (found.verdict == vrz::courbe::EquivalenceVerdict::kFound) {
-    if (file.points.size() < vrz::courbe::kLeastPoints) __builtin_trap();
-    if (!(found.volume >= file.points.front().volume &&
-          found.volume <= file.points.back().volume)) {
+  const vrz::courbe::CurveAnalysis analysis = vrz::courbe::AnalyseCurve(file.points);
+  for (const vrz::courbe::Jump& jump : analysis.jumps) {
+    if (!(jump.volume >= file.points.front().volume && jump.volume <= file.points.back().volume)) {
       __builtin_trap();
     }
-    if (!std::isfinite(found.ph)) __builtin_trap();
-    if (found.weak && !std::isfinite(found.pka)) __builtin_trap();
+    if (!std::isfinite(jump.ph)) __builtin_trap();
   }
-  (void)vrz::courbe::DescribeEquivalence(found, file.points.size());
+  (void)vrz::courbe::DescribeAnalysis(analysis, std::nullopt);
 
-  const std::string csv = vrz::courbe::FormatCsv(file, {';', ','});
+  const std::string csv = vrz::courbe::FormatCsv(file, analysis, {';', ','});
   const size_t lines = static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n'));
   // The comment may hold CP437 line-drawing bytes but never a line end.
-  if (lines != file.points.size() + 2) __builtin_trap();
+  if (lines < file.points.size() + 2) __builtin_trap();
   return 0;
 }

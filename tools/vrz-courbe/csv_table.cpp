@@ -109,7 +109,7 @@ std::string FormatClassCsv(const std::vector<ClassEntry>& entries, CsvStyle styl
   for (const ClassEntry& entry : entries) {
     if (entry.analysis == nullptr) continue;
     jumps = std::max(jumps, entry.analysis->jumps.size());
-    pkas = std::max(pkas, entry.analysis->pkas.size());
+    for (const HalfEquivalence& half : entry.analysis->pkas) pkas = std::max(pkas, half.index);
   }
   std::vector<std::string> header = {Quoted("Fichier"), Quoted("Commentaire"), Quoted("Mesures")};
   for (size_t j = 1; j <= jumps; ++j) {
@@ -147,18 +147,21 @@ std::string FormatClassCsv(const std::vector<ClassEntry>& entries, CsvStyle styl
         fields.insert(fields.end(), 4, "");
       }
     }
-    for (size_t k = 0; k < pkas; ++k) {
-      if (analysed && k < analysis->pkas.size()) {
-        const HalfEquivalence& half = analysis->pkas[k];
-        fields.push_back(half.measured ? Fixed(half.pka, 2, style) : "");
-        if (!half.measured) {
+    // Each pKa in the column of its number (pKa2 alone when the first
+    // acidity is strong).
+    std::vector<std::string> pkaFields(pkas);
+    if (analysed) {
+      for (const HalfEquivalence& half : analysis->pkas) {
+        if (half.index < 1 || half.index > pkas) continue;
+        if (half.measured) {
+          pkaFields[half.index - 1] = Fixed(half.pka, 2, style);
+        } else {
           remarks.push_back("pKa" + std::to_string(half.index) +
-                            " : demi-\u00e9quivalence hors des mesures");
+                            " : demi-\u00e9quivalence avant la premi\u00e8re mesure");
         }
-      } else {
-        fields.push_back("");
       }
     }
+    fields.insert(fields.end(), pkaFields.begin(), pkaFields.end());
     if (entry.concentration) {
       fields.push_back(Significant(entry.concentration->value, 4, style));
       fields.push_back(Significant(entry.concentration->uncertainty, 2, style));

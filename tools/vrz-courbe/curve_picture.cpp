@@ -204,12 +204,12 @@ std::vector<std::string> Notes(const CurveAnalysis& analysis) {
   constexpr size_t kNoteLimit = 90;
   std::vector<std::string> notes;
   if (analysis.cleaned.ok && analysis.jumps.empty()) {
-    notes = Wrapped(Cp437FromUtf8(NoJumpText(analysis.noJump) + "."), kNoteLimit);
+    notes = Wrapped(Cp437FromUtf8(NoJumpText(analysis.noJump)), kNoteLimit);
   }
   for (const HalfEquivalence& half : analysis.pkas) {
     if (!half.measured) {
       notes.push_back("pKa" + std::to_string(half.index) + " : demi-\x82quivalence (V = " +
-                      FixedDecimal(half.volume, 2) + " mL) hors des mesures");
+                      FixedDecimal(half.volume, 2) + " mL) avant la premi\x8Are mesure");
     }
   }
   if (notes.size() > 3) notes.resize(3);
@@ -367,7 +367,7 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
   for (const HalfEquivalence& half : analysis.pkas) {
     if (!half.measured) continue;
     marks.push_back({at(half.volume, half.pka),
-                     "pKa" + (analysis.pkas.size() > 1 ? std::to_string(half.index) : "") +
+                     "pKa" + (several ? std::to_string(half.index) : "") +
                          " = " + FixedDecimal(half.pka, 2) + " (V = " +
                          FixedDecimal(half.volume, 2) + " mL)",
                      Ink::kHalf});
