@@ -4,13 +4,21 @@
 // as a counter.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "data/number_text.h"
 #include "devices/meter_model.h"
+#include "vrz-courbe/analysis.h"
+#include "vrz-courbe/command_line.h"
 #include "vrz-courbe/csv_table.h"
 #include "vrz-courbe/curve_picture.h"
-#include "vrz-courbe/analysis.h"
+#include "vrz-courbe/run.h"
 #include "vrz-courbe/titration_file.h"
 
 namespace {
@@ -66,6 +74,78 @@ void BM_CourbeRaster(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CourbeRaster)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A class of 30 titrations at once, as a teacher runs it after the lab
+// session: the whole command (the same run as the program's) reads and
+// analyses each file, writes its CSV, PNG and SVG, then the class table and
+// the overlaid picture, each file synced to the disk. Each file a pupil's
+// titration of the simulated meter's acid: 1 mL steps, 0.2 mL ones around
+// the jump, its own small noise.
+
+namespace {
+
+class ClassFolder {
+ public:
+  ClassFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vrz-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    std::minstd_rand random(16);
+    std::uniform_real_distribution<double> noise(-0.02, 0.02);
+    for (int pupil = 1; pupil <= 30; ++pupil) {
+      std::string bytes =
+          "EVARISTE REGRESSI 2.0\r\nPh-m\x8Atre Tacussel PHM 210\r\nV pH\r\n"
+          "volume de r\x82"
+          "actif ajout\x82\r\npH mesur\x82\r\ngroupe " +
+          std::to_string(pupil) + "\r\n";
+      std::vector<double> volumes;
+      for (double v = 0; v < 8; v += 1) volumes.push_back(v);
+      for (double v = 8; v < 12; v += 0.2) volumes.push_back(v);
+      for (double v = 12; v <= 20; v += 1) volumes.push_back(v);
+      for (const double volume : volumes) {
+        bytes += vrz::FormatScientific(volume) + " " +
+                 vrz::FormatScientific(vrz::MeterModel::TitrationPh(volume) + noise(random)) +
+                 "\r\n";
+      }
+      const std::string path = (folder_ / ("GROUPE" + std::to_string(pupil) + ".RRR")).string();
+      std::ofstream(path, std::ios::binary) << bytes;
+      inputs_.push_back(path);
+    }
+    std::filesystem::create_directory(folder_ / "resultats");
+  }
+  ~ClassFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  ClassFolder(const ClassFolder&) = delete;
+  ClassFolder& operator=(const ClassFolder&) = delete;
+
+  std::vector<std::string> Arguments() const {
+    std::vector<std::string> arguments = {"-q", "--titrant", "0,1", "--prise", "10", "--dossier",
+                                          (folder_ / "resultats").string()};
+    arguments.insert(arguments.end(), inputs_.begin(), inputs_.end());
+    return arguments;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::vector<std::string> inputs_;
+};
+
+void BM_CourbeClassOf30(benchmark::State& state) {
+  const ClassFolder folder;
+  const std::vector<std::string> arguments = folder.Arguments();
+  for (auto _ : state) {
+    if (vrz::courbe::RunCourbe(arguments) != vrz::courbe::kStatusDone) {
+      state.SkipWithError("vrz-courbe failed on the class");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_CourbeClassOf30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
