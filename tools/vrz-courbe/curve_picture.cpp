@@ -333,7 +333,7 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
     anyTangents = true;
     const double lo = std::min(tangents.before.volume, tangents.after.volume);
     const double hi = std::max(tangents.before.volume, tangents.after.volume);
-    const double margin = std::max(0.4 * (hi - lo), volume.step / 2);
+    const double margin = std::max(0.1 * (hi - lo), volume.step / 2);
     for (const TangentLine& tangent : {tangents.before, tangents.after, tangents.middle}) {
       auto phAt = [&](double v) { return tangent.ph + tangent.slope * (v - tangent.volume); };
       PicturePoint from = at(lo - margin, phAt(lo - margin));

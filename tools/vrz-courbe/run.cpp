@@ -136,7 +136,11 @@ int RunCourbe(const std::vector<std::string>& arguments) {
                          read ? &titration.analysis : nullptr, titration.concentration,
                          titration.problem});
       if (titration.analysed) {
-        curves.push_back({titration.input, &titration.file, &titration.analysis});
+        // The legend names the file, without its folder.
+        const size_t slash = titration.input.rfind('/');
+        curves.push_back({slash == std::string::npos ? titration.input
+                                                     : titration.input.substr(slash + 1),
+                          &titration.file, &titration.analysis});
       }
     }
     classOutputs = {
