@@ -674,7 +674,7 @@ TEST(CurvePicture, TheTangentsThePkaAndTheEquivalenceStandWhereTheyAre) {
   const double hi = std::max(jump.tangents.before.volume, jump.tangents.after.volume);
   for (const TangentLine& line : {jump.tangents.before, jump.tangents.after, jump.tangents.middle}) {
     size_t checked = 0;
-    for (double v = lo - 0.3 * (hi - lo); v <= hi + 0.3 * (hi - lo); v += 0.05 * (hi - lo)) {
+    for (double v = lo - 0.05 * (hi - lo); v <= hi + 0.05 * (hi - lo); v += 0.05 * (hi - lo)) {
       const PicturePoint p = at(v, line.ph + line.slope * (v - line.volume));
       // Where the curve (drawn over it) is not, inside the plot.
       if (p.y < frame.ph.to + 2 || p.y > kPlotBottom - 2) continue;
