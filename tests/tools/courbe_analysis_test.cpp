@@ -158,6 +158,7 @@ TEST(CourbeAccuracy, EveryJumpAndPkaOfTheLyceeTitrations) {
           ASSERT_TRUE(analysis.cleaned.ok);
           ASSERT_EQ(analysis.jumps.size(), visible.size())
               << "reason " << static_cast<int>(analysis.noJump);
+          EXPECT_FALSE(analysis.steepAtEnd);
           for (size_t k = 0; k < visible.size(); ++k) {
             const Jump& jump = analysis.jumps[k];
             const double step = StepAround(schedule.volumes, visible[k]);
@@ -197,6 +198,9 @@ TEST(CourbeAccuracy, EveryJumpAndPkaOfTheLyceeTitrations) {
             const double trueHalf = ((k == 0 ? 0 : visible[k - 1]) + visible[k]) / 2;
             const double truePka = TitrationPh(titration.sample, titration.reagent, trueHalf);
             EXPECT_NEAR(half.pka, truePka, 0.1) << "pKa at " << half.volume;
+            // Numbered from the most acidic couple: a base titrated by an
+            // acid shows its least acidic first.
+            EXPECT_EQ(half.index, titration.reagent.base ? k + 1 : visible.size() - k);
             if (seed == 1) {
               for (Row& row : table) {
                 if (row.what.rfind(what, 0) == 0 && std::isnan(row.truePka) &&
@@ -286,6 +290,27 @@ TEST(CourbeAccuracy, RefinesTheSteepestSlopeToTheTopOfAParabola) {
   EXPECT_DOUBLE_EQ(analysis.jumps[0].step, 0.5);
   EXPECT_DOUBLE_EQ(analysis.jumps[0].uncertainty,
                    std::max(0.25, std::fabs(analysis.jumps[0].tangents.volume - 10.2)));
+}
+
+// Phosphoric acid stopped in its second jump: the first is given, and the
+// pupil is told the curve is still steep at the end.
+TEST(CourbeAccuracy, AJumpNotFinishedAfterOthersIsSaid) {
+  const Sample phosphoric{"H3PO4", 0.05, 10, {2.15, 7.2, 12.32}, -3, 3, 0, 0};
+  std::vector<double> volumes;
+  for (double v = 0; v <= 10.01; v += 0.2) volumes.push_back(v);
+  const CurveAnalysis analysis = AnalyseCurve(TitrationPoints(phosphoric, {true, 0.1}, volumes));
+  ASSERT_EQ(analysis.jumps.size(), 1u);
+  EXPECT_NEAR(analysis.jumps[0].volume, 5, 0.08);
+  EXPECT_TRUE(analysis.steepAtEnd);
+  EXPECT_NE(DescribeAnalysis(analysis, std::nullopt).find("un autre saut commence"),
+            std::string::npos);
+  volumes.push_back(10.6);
+  volumes.push_back(11.6);
+  volumes.push_back(12.6);
+  volumes.push_back(14);
+  const CurveAnalysis whole = AnalyseCurve(TitrationPoints(phosphoric, {true, 0.1}, volumes));
+  EXPECT_EQ(whole.jumps.size(), 2u);
+  EXPECT_FALSE(whole.steepAtEnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -445,6 +470,7 @@ TEST(AnalyseCurve, BadInputGivesADefinedAnswer) {
     }
   }
   EXPECT_NEAR(AnalyseCurve(tenThousand).jumps[0].volume, 10, 0.002);
+  for (const Case& c : cases) EXPECT_FALSE(AnalyseCurve(c.points).steepAtEnd) << c.what;
   EXPECT_NEAR(AnalyseCurve(twoJumpsOnePointApart).jumps[0].volume, 3.5, 0.1);
   EXPECT_NEAR(AnalyseCurve(twoJumpsOnePointApart).jumps[1].volume, 5.5, 0.1);
 }

@@ -490,6 +490,7 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
     if (!(kJumpOverTypicalSlope * FlattestSlope(slopes, run.last + 1, sideHigh) <= peak)) continue;
     jumpRuns.push_back(run);
   }
+  analysis.steepAtEnd = cutAtEnd && !jumpRuns.empty();
   if (jumpRuns.empty()) {
     analysis.noJump = cutAtEnd     ? NoJumpReason::kJumpAtLastPoint
                       : cutAtStart ? NoJumpReason::kJumpAtFirstPoint
@@ -661,6 +662,11 @@ std::string DescribeAnalysis(const CurveAnalysis& analysis,
     } else {
       text += "Tangentes : pas de partie assez plate de part et d'autre du saut.\n";
     }
+  }
+  if (analysis.steepAtEnd) {
+    text +=
+        "Le pH varie encore fort aux derni\u00e8res mesures : un autre saut commence peut-\u00eatre "
+        "; versez davantage pour le voir.\n";
   }
   for (const HalfEquivalence& half : analysis.pkas) {
     const std::string name =
