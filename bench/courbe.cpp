@@ -14,6 +14,7 @@
 
 #include "data/number_text.h"
 #include "devices/meter_model.h"
+#include "support/charge_balance.h"
 #include "vrz-courbe/analysis.h"
 #include "vrz-courbe/command_line.h"
 #include "vrz-courbe/csv_table.h"
@@ -65,6 +66,40 @@ void BM_CourbeParseAndEquivalence(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CourbeParseAndEquivalence)->Unit(benchmark::kMicrosecond);
+
+// The analysis alone, from the file's bytes to the French lines: the
+// simulated meter's curve, then phosphoric acid (two jumps, noise on every
+// point) as a harder case, both of 100 points.
+void BM_CourbeAnalysis(benchmark::State& state) {
+  const std::string bytes = HundredPointFile();
+  for (auto _ : state) {
+    const vrz::courbe::TitrationFileParse parse = vrz::courbe::ParseTitrationFile(bytes);
+    const vrz::courbe::CurveAnalysis analysis = vrz::courbe::AnalyseCurve(parse.file.points);
+    const std::string text = vrz::courbe::DescribeAnalysis(
+        analysis, vrz::courbe::SampleConcentration(analysis, {0.1, 10}));
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_CourbeAnalysis)->Unit(benchmark::kMicrosecond);
+
+void BM_CourbeAnalysisTwoNoisyJumps(benchmark::State& state) {
+  const vrz::testing::Sample phosphoric{"H3PO4", 0.05, 10, {2.15, 7.2, 12.32}, -3, 3, 0, 0};
+  std::vector<double> volumes;
+  for (int i = 0; i < 100; ++i) volumes.push_back(0.15 * i);
+  std::vector<vrz::Measurement> points =
+      vrz::testing::TitrationPoints(phosphoric, {true, 0.1}, volumes);
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> noise(-0.05, 0.05);
+  for (vrz::Measurement& point : points) point.ph += noise(random);
+  size_t jumps = 0;
+  for (auto _ : state) {
+    const vrz::courbe::CurveAnalysis analysis = vrz::courbe::AnalyseCurve(points);
+    jumps = analysis.jumps.size();
+    benchmark::DoNotOptimize(analysis.jumps.data());
+  }
+  state.counters["jumps"] = static_cast<double>(jumps);
+}
+BENCHMARK(BM_CourbeAnalysisTwoNoisyJumps)->Unit(benchmark::kMicrosecond);
 
 void BM_CourbeRaster(benchmark::State& state) {
   const vrz::courbe::TitrationFileParse parse = vrz::courbe::ParseTitrationFile(HundredPointFile());

@@ -160,8 +160,19 @@ std::vector<SteepRun> SteepRuns(const std::vector<Slope>& slopes,
       continue;
     }
     SteepRun run{i, i, s > 0 ? 1 : -1};
-    while (run.last + 1 < slopes.size() && run.direction * slopes[run.last + 1].slope > threshold) {
-      ++run.last;
+    // One slope less steep, but in the same direction, between two steep
+    // ones does not end the run: the meter's noise does that to a wide
+    // jump.
+    auto steep = [&](size_t k) { return run.direction * slopes[k].slope > threshold; };
+    for (;;) {
+      if (run.last + 1 < slopes.size() && steep(run.last + 1)) {
+        ++run.last;
+      } else if (run.last + 2 < slopes.size() && steep(run.last + 2) &&
+                 run.direction * slopes[run.last + 1].slope > 0) {
+        run.last += 2;
+      } else {
+        break;
+      }
     }
     i = run.last + 1;
     if (PhRise(points, run) >= kJumpLeastPhRise) SplitRun(slopes, points, run, runs);
@@ -239,12 +250,13 @@ struct Refined {
   double ph = 0;
 };
 
-// A jump held by one interval (the pH changes there four times as much as
-// on the intervals beside it) is narrower than the step: on either side,
-// the pH goes as the logarithm of the distance to the equivalence (the
-// reagent in excess, or the one left), which places the equivalence inside
-// the interval from the pH changes beside it, and its pH halfway between
-// the two logarithms.
+// Near an equivalence the pH goes, on either side, as the logarithm of the
+// distance to it (the reagent in excess, or what is left to titrate): the
+// pH change over the interval beside the jump says how far its end is from
+// the equivalence. When the two distances so found add up to the interval
+// that holds the jump (within a quarter), the jump is narrower than the
+// step, and they place the equivalence inside it and its pH halfway
+// between the two logarithms.
 std::optional<Refined> NarrowJump(const std::vector<Measurement>& points, size_t peak,
                                   int direction) {
   const Measurement& a = points[peak];
@@ -252,13 +264,14 @@ std::optional<Refined> NarrowJump(const std::vector<Measurement>& points, size_t
   const double jump = direction * (b.ph - a.ph);
   const double before = direction * (a.ph - points[peak - 1].ph);
   const double after = direction * (points[peak + 2].ph - b.ph);
-  if (!(before > 0 && after > 0 && 4 * before < jump && 4 * after < jump)) return std::nullopt;
+  if (!(before > 0 && after > 0 && before < jump && after < jump)) return std::nullopt;
   // pH change d over an interval of width w ending at distance x from the
   // equivalence: d = log10((x + w) / x).
   const double toA = (a.volume - points[peak - 1].volume) / std::expm1(before * std::log(10.0));
   const double toB = (points[peak + 2].volume - b.volume) / std::expm1(after * std::log(10.0));
   if (!(toA > 0 && toB > 0 && std::isfinite(toA) && std::isfinite(toB))) return std::nullopt;
   const double width = b.volume - a.volume;
+  if (!(toA + toB >= 0.75 * width && toA + toB <= width / 0.75)) return std::nullopt;
   Refined refined;
   refined.volume = a.volume + width * toA / (toA + toB);
   refined.ph = (a.ph + b.ph) / 2 + direction * (std::log10(toA) - std::log10(toB)) / 2;
@@ -341,9 +354,9 @@ ParallelTangents Tangents(const std::vector<Measurement>& points, const std::vec
 }
 
 // The pH at `volume` for a pKa: the straight line fitted to the measures
-// within `reach` of it (a buffer zone is nearly straight there, and a line
-// through several points carries less of the meter's noise), or the curve
-// itself with fewer than three.
+// within `reach` of it (a buffer zone is nearly straight and bent alike on
+// either side of its middle, and a line through several points carries
+// less of the meter's noise), or the curve itself with fewer than three.
 double BufferPh(const std::vector<Measurement>& points, const MonotoneCurve& curve, double volume,
                 double reach) {
   double n = 0;
@@ -450,6 +463,7 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
 
   const double threshold = kJumpOverTypicalSlope * TypicalSlope(slopes, points);
   const std::vector<SteepRun> runs = SteepRuns(slopes, points, threshold);
+
   const MonotoneCurve curve(points);
   bool cutAtStart = false;
   bool cutAtEnd = false;
@@ -476,6 +490,7 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
     if (!(kJumpOverTypicalSlope * FlattestSlope(slopes, run.last + 1, sideHigh) <= peak)) continue;
     jumpRuns.push_back(run);
   }
+  analysis.steepAtEnd = cutAtEnd && !jumpRuns.empty();
   if (jumpRuns.empty()) {
     analysis.noJump = cutAtEnd     ? NoJumpReason::kJumpAtLastPoint
                       : cutAtStart ? NoJumpReason::kJumpAtFirstPoint
@@ -494,11 +509,12 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
       jump.volume = narrow->volume;
       jump.ph = narrow->ph;
     } else {
-      // The slopes above half the peak's, and one more on each side.
+      // The slopes above 0.6 of the peak's (the top of the peak, which the
+      // meter's noise does not flatten), and one more on each side.
       size_t first = peak;
-      while (first > run.first && std::fabs(slopes[first - 1].slope) >= peakSlope / 2) --first;
+      while (first > run.first && std::fabs(slopes[first - 1].slope) >= peakSlope * 0.6) --first;
       size_t last = peak;
-      while (last < run.last && std::fabs(slopes[last + 1].slope) >= peakSlope / 2) ++last;
+      while (last < run.last && std::fabs(slopes[last + 1].slope) >= peakSlope * 0.6) ++last;
       first = std::min(first - 1, peak - 1);
       last = std::max(last + 1, peak + 1);
       jump.volume = ParabolaTop(slopes, first, last, peak, run.direction);
@@ -547,7 +563,7 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
     const double from = i == 0 ? 0 : jumps[i - 1].volume;
     half.volume = (from + jumps[i].volume) / 2;
     half.measured = half.volume >= points.front().volume;
-    const double reach = (jumps[i].volume - from) / 8;
+    const double reach = (jumps[i].volume - from) / 3;
     if (half.measured) half.pka = BufferPh(points, curve, half.volume, reach);
     if (i == 0) {
       analysis.weak =
@@ -646,6 +662,11 @@ std::string DescribeAnalysis(const CurveAnalysis& analysis,
     } else {
       text += "Tangentes : pas de partie assez plate de part et d'autre du saut.\n";
     }
+  }
+  if (analysis.steepAtEnd) {
+    text +=
+        "Le pH varie encore fort aux derni\u00e8res mesures : un autre saut commence peut-\u00eatre "
+        "; versez davantage pour le voir.\n";
   }
   for (const HalfEquivalence& half : analysis.pkas) {
     const std::string name =

@@ -120,6 +120,9 @@ struct CurveAnalysis {
   std::vector<Slope> secondDerivative;  // d2pH/dV2, at the derivative's mid-volumes
   std::vector<Jump> jumps;              // in volume order
   NoJumpReason noJump = NoJumpReason::kNone;
+  // With jumps found: the curve is still steep at its last point, where a
+  // further jump may begin (said after the jumps).
+  bool steepAtEnd = false;
   // Weak acid or base: pKa by half-equivalence. Empty for a strong acid or
   // base (the curve has no buffer zone before its first jump).
   bool weak = false;
