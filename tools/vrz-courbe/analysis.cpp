@@ -509,15 +509,39 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
       jump.volume = narrow->volume;
       jump.ph = narrow->ph;
     } else {
+      // A wide jump (three slopes or more above half the steepest) is
+      // taken on the slopes over three intervals, which carry a third of
+      // the meter's noise.
+      size_t wide = 0;
+      for (size_t i = run.first; i <= run.last; ++i) {
+        wide += std::fabs(slopes[i].slope) >= peakSlope / 2;
+      }
+      std::vector<Slope> smoothed;
+      const std::vector<Slope>* fitted = &slopes;
+      size_t top = peak;
+      if (wide >= 3) {
+        smoothed = slopes;
+        for (size_t i = 1; i + 2 < points.size(); ++i) {
+          const Measurement& a = points[i - 1];
+          const Measurement& b = points[i + 2];
+          smoothed[i] = {(a.volume + b.volume) / 2, (b.ph - a.ph) / (b.volume - a.volume)};
+        }
+        fitted = &smoothed;
+        for (size_t i = run.first; i <= run.last; ++i) {
+          if (run.direction * smoothed[i].slope > run.direction * smoothed[top].slope) top = i;
+        }
+      }
+      const std::vector<Slope>& fit = *fitted;
+      const double topSlope = std::fabs(fit[top].slope);
       // The slopes above 0.6 of the peak's (the top of the peak, which the
       // meter's noise does not flatten), and one more on each side.
-      size_t first = peak;
-      while (first > run.first && std::fabs(slopes[first - 1].slope) >= peakSlope * 0.6) --first;
-      size_t last = peak;
-      while (last < run.last && std::fabs(slopes[last + 1].slope) >= peakSlope * 0.6) ++last;
-      first = std::min(first - 1, peak - 1);
-      last = std::max(last + 1, peak + 1);
-      jump.volume = ParabolaTop(slopes, first, last, peak, run.direction);
+      size_t first = top;
+      while (first > run.first && std::fabs(fit[first - 1].slope) >= topSlope * 0.6) --first;
+      size_t last = top;
+      while (last < run.last && std::fabs(fit[last + 1].slope) >= topSlope * 0.6) ++last;
+      first = std::min(first - 1, top - 1);
+      last = std::max(last + 1, top + 1);
+      jump.volume = ParabolaTop(fit, first, last, top, run.direction);
       jump.ph = curve.At(jump.volume);
     }
     size_t holding = peak;
