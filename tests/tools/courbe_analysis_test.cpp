@@ -172,6 +172,12 @@ TEST(CourbeAccuracy, EveryJumpAndPkaOfTheLyceeTitrations) {
             EXPECT_LE(std::fabs(jump.volume - visible[k]), tolerance * step + 1e-9)
                 << "jump " << k + 1 << " at " << jump.volume;
             EXPECT_GE(jump.uncertainty, step / 2 - 1e-9);
+            // The parallel tangents agree within half a step (a step and a
+            // half with ±0.1 pH of noise: 1.3 at worst over 300 seeds).
+            ASSERT_TRUE(jump.tangents.found);
+            EXPECT_LE(std::fabs(jump.tangents.volume - visible[k]),
+                      (noise >= 0.1 ? 1.5 : 0.5) * step)
+                << "tangents " << k + 1 << " at " << jump.tangents.volume;
             // The pH at equivalence is read on the curve, not on a chord: 7
             // for a strong acid by a strong base.
             if (noise <= 0.02) {

@@ -153,6 +153,7 @@ void SplitRun(const std::vector<Slope>& slopes, const std::vector<Measurement>& 
 std::vector<SteepRun> SteepRuns(const std::vector<Slope>& slopes,
                                 const std::vector<Measurement>& points, double threshold) {
   std::vector<SteepRun> runs;
+  size_t free = 0;  // the first slope after the last run
   for (size_t i = 0; i < slopes.size();) {
     const double s = slopes[i].slope;
     if (!(std::fabs(s) > threshold)) {
@@ -174,7 +175,18 @@ std::vector<SteepRun> SteepRuns(const std::vector<Slope>& slopes,
         break;
       }
     }
-    i = run.last + 1;
+    // The jump goes on, on either side, as long as the slope stays above
+    // half the threshold and a quarter of the run's steepest: that is the
+    // pH it carries.
+    double steepest = 0;
+    for (size_t k = run.first; k <= run.last; ++k) {
+      steepest = std::max(steepest, run.direction * slopes[k].slope);
+    }
+    const double goesOn = std::max(threshold / 2, steepest / 4);
+    auto rising = [&](size_t k) { return run.direction * slopes[k].slope > goesOn; };
+    while (run.first > free && rising(run.first - 1)) --run.first;
+    while (run.last + 1 < slopes.size() && rising(run.last + 1)) ++run.last;
+    i = free = run.last + 1;
     if (PhRise(points, run) >= kJumpLeastPhRise) SplitRun(slopes, points, run, runs);
   }
   return runs;
