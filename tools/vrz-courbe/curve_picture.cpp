@@ -410,13 +410,14 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
         const PicturePoint place{mark.at.x + dx, mark.at.y + candidate.dy};
         const PictureBox box = TextBox(place, mark.text, TextSize::kLarge, anchor);
         const PictureBox room = Grown(box, 2);
-        double cost = 0.01 * order++;
+        // Nearer is better: one row further costs about a curve crossed.
+        double cost = 0.01 * order++ + 0.8 * std::fabs(candidate.dy) / 16;
         if (box.left < plot.left + 2 || box.right > plot.right - 2 || box.top < plot.top + 2 ||
             box.bottom > plot.bottom - 2) {
           cost += 10000;
         }
         for (const PictureBox& other : layout.labels) cost += Overlap(room, other) ? 1000 : 0;
-        for (const Segment& dash : dashes) cost += Crosses(dash.first, dash.second, room) ? 100 : 0;
+        for (const Segment& dash : dashes) cost += Crosses(dash.first, dash.second, room) ? 12 : 0;
         for (const Mark& other : marks) {
           cost += Overlap(room, Grown({other.at.x, other.at.y, other.at.x, other.at.y}, 7)) ? 100
                                                                                            : 0;
