@@ -1123,6 +1123,21 @@ TEST_F(CourbeCommandTest, AClassIsAnalysedFileByFileEvenWithAnUnreadableOne) {
   EXPECT_NE(Contents("classe.svg").find(">G2.XLS : "), std::string::npos);
 }
 
+TEST_F(CourbeCommandTest, InAClassOutputsThatCannotBeWrittenLeaveTheOthersWritten) {
+  Save("G1.RRR", true, "a", Titration(BenchVolumes(0), MeterModel::TitrationPh));
+  Save("G2.RRR", true, "b", Titration(BenchVolumes(0.2), MeterModel::TitrationPh));
+  std::filesystem::create_directory(PathOf("G1.svg"));
+  const CommandRun run = RunCourbe({"-q", "G1.RRR", "G2.RRR"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "vrz-courbe : G1.RRR : G1.svg : c'est un dossier, pas un fichier (l'option --dossier "
+            "\u00e9crit ailleurs) ; rien n'est \u00e9crit pour ce fichier.\n"
+            "vrz-courbe : 1 fichier sur 2 sans r\u00e9sultats : G1.RRR.\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"G1.RRR", "G1.svg", "G2.RRR", "G2.csv", "G2.png",
+                                               "G2.svg", "classe.csv", "classe.png",
+                                               "classe.svg"}));
+}
+
 TEST_F(CourbeCommandTest, APrintedReportGetsAPictureTwiceAsWide) {
   Save("A.RRR", true, "x", Titration(BenchVolumes(0), MeterModel::TitrationPh));
   ASSERT_EQ(RunCourbe({"-q", "--taille", "1600", "A.RRR"}).status, 0);

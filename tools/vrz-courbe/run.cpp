@@ -178,22 +178,21 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     }
   }
   std::vector<std::string> failed;
+  // Each file's outputs all or none; one that cannot be written leaves the
+  // others to be.
   for (Titration& titration : titrations) {
     if (titration.analysed) {
       std::string error;
-      if (!WriteAllOrNothing(titration.outputs, error)) {
-        if (single) {
-          std::fprintf(stderr, "vrz-courbe : %s%s.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
-                       error.c_str(), kElsewhere);
-          return kStatusBadFile;
-        }
-        titration.problem = error + kElsewhere;
-      } else if (!line.quiet) {
-        PrintResults(titration);
-        continue;
-      } else {
+      if (WriteAllOrNothing(titration.outputs, error)) {
+        if (!line.quiet) PrintResults(titration);
         continue;
       }
+      if (single) {
+        std::fprintf(stderr, "vrz-courbe : %s%s.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
+                     error.c_str(), kElsewhere);
+        return kStatusBadFile;
+      }
+      titration.problem = error + kElsewhere;
     }
     std::fflush(stdout);
     std::fprintf(stderr, "vrz-courbe : %s : %s ; rien n'est \u00e9crit pour ce fichier.\n",
