@@ -751,6 +751,25 @@ TEST(CurvePicture, WithoutAJumpTheReasonIsOnThePicture) {
   EXPECT_EQ(CountInk(pixels, Ink::kEquivalence, 0, kPictureWidth - 1), 0u);
 }
 
+TEST(CurvePicture, APkaBeforeTheFirstPointIsSaidInsteadOfMarked) {
+  // The pupil began at 6 mL: the half-equivalence, 5 mL, was not measured.
+  std::vector<double> volumes;
+  for (const double v : BenchVolumes(0)) {
+    if (v >= 6) volumes.push_back(v);
+  }
+  const TitrationFile late = FileOf(Titration(volumes, [](double v) { return WeakAcidPh(v, 4.76); }));
+  const CurveAnalysis analysis = AnalyseCurve(late.points);
+  ASSERT_EQ(analysis.jumps.size(), 1u);
+  ASSERT_EQ(analysis.pkas.size(), 1u);
+  ASSERT_FALSE(analysis.pkas[0].measured);
+  const std::string svg = CurveSvg(late, analysis);
+  EXPECT_NE(svg.find(">pKa : demi-\u00e9quivalence (V = " + FixedDecimal(analysis.pkas[0].volume, 2) +
+                     " mL) avant la premi\u00e8re mesure</text>"),
+            std::string::npos);
+  EXPECT_EQ(svg.find(">pKa = "), std::string::npos);
+  EXPECT_EQ(CountInk(CurvePixels(late, analysis), Ink::kHalf, 0, kPictureWidth - 1), 0u);
+}
+
 TEST(CurvePicture, ExtremeValuesDrawWithoutLeavingThePicture) {
   for (const Points& points :
        {Points{{0, 0}, {1e-300, 1e6}, {1, -1e6}, {1e6, 3}}, Points{{-1e6, 1e6}, {1e6, -1e6}},

@@ -208,7 +208,8 @@ std::vector<std::string> Notes(const CurveAnalysis& analysis) {
   }
   for (const HalfEquivalence& half : analysis.pkas) {
     if (!half.measured) {
-      notes.push_back("pKa" + std::to_string(half.index) + " : demi-\x82quivalence (V = " +
+      notes.push_back("pKa" + (analysis.jumps.size() > 1 ? std::to_string(half.index) : "") +
+                      " : demi-\x82quivalence (V = " +
                       FixedDecimal(half.volume, 2) + " mL) avant la premi\x8Are mesure");
     }
   }
