@@ -1,5 +1,7 @@
 // The run of vrz-courbe: the plan, then each titration read and analysed,
 // every output checked, then written, and what was done said.
+#include "vrz-courbe/run.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,7 +12,6 @@
 #include "vrz-courbe/csv_table.h"
 #include "vrz-courbe/curve_picture.h"
 #include "vrz-courbe/file_io.h"
-#include "vrz-courbe/run.h"
 #include "vrz-courbe/titration_file.h"
 
 namespace vrz::courbe {
@@ -60,8 +61,7 @@ void Analyse(Titration& titration, const CommandLine& line, CsvStyle style) {
       {titration.paths.svg, CurveSvg(titration.file, titration.analysis, line.pictureScale)},
   };
   if (titration.outputs[1].bytes.empty()) {
-    titration.problem =
-        titration.paths.png + " : l'image PNG n'a pas pu \u00eatre cod\u00e9e";
+    titration.problem = titration.paths.png + " : l'image PNG n'a pas pu \u00eatre cod\u00e9e";
     titration.outputs.clear();
     return;
   }
@@ -138,9 +138,9 @@ int RunCourbe(const std::vector<std::string>& arguments) {
       if (titration.analysed) {
         // The legend names the file, without its folder.
         const size_t slash = titration.input.rfind('/');
-        curves.push_back({slash == std::string::npos ? titration.input
-                                                     : titration.input.substr(slash + 1),
-                          &titration.file, &titration.analysis});
+        curves.push_back(
+            {slash == std::string::npos ? titration.input : titration.input.substr(slash + 1),
+             &titration.file, &titration.analysis});
       }
     }
     classOutputs = {
