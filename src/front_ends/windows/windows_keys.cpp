@@ -120,6 +120,20 @@ std::optional<PcKeyPress> PressOf(const WindowsKey& key) {
 
 }  // namespace
 
+WindowsKey WindowMessageKey(bool down, uint64_t virtualKey, int64_t flags, bool shift, bool ctrl,
+                            bool alt) {
+  WindowsKey key;
+  key.down = down;
+  key.repeat = down && (flags & (1 << 30)) != 0;  // the key was down already
+  key.virtualKey = static_cast<uint16_t>(virtualKey);
+  key.scanCode = static_cast<uint8_t>((flags >> 16) & 0xFF);
+  key.extended = (flags & (1 << 24)) != 0;
+  key.shift = shift;
+  key.ctrl = ctrl;
+  key.alt = alt;
+  return key;
+}
+
 std::vector<KeyEvent> MapWindowsKey(const WindowsKey& key, uint8_t shiftState, bool& handled) {
   handled = true;
   // The modifiers, down and up: the BIOS holds them as shift-state bits.
