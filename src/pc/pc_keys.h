@@ -29,6 +29,7 @@ struct PcModifiers {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
+  bool operator==(const PcModifiers&) const = default;
 };
 
 // The scan code `key` gives with the modifiers held (Shift changes only the
