@@ -136,8 +136,8 @@ void PressOwnKey(PcKey key, const PcKeyPress& press, uint8_t shiftState,
       break;
   }
   if (key >= PcKey::kKeypad0 && key <= PcKey::kKeypad9) {
-    PressKeypadKey(static_cast<char>('0' + (static_cast<int>(key) - static_cast<int>(PcKey::kKeypad0))),
-                   press, shiftState, out);
+    const int digit = static_cast<int>(key) - static_cast<int>(PcKey::kKeypad0);
+    PressKeypadKey(static_cast<char>('0' + digit), press, shiftState, out);
   } else if (key == PcKey::kKeypadPoint) {
     PressKeypadKey('.', press, shiftState, out);
   }

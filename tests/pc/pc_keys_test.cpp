@@ -117,7 +117,9 @@ TEST(PcKeys, HeldKeyBitsDoNotChangeThePress) {
 }
 
 TEST(PcKeys, CapitalLettersAreThoseWithTwoCasesInCp437) {
-  for (char32_t c : {U'A', U'Z', U'\u00c9', U'\u00c7', U'\u00d1'}) EXPECT_TRUE(IsCapitalLetter(c)) << static_cast<uint32_t>(c);
+  for (char32_t c : {U'A', U'Z', U'\u00c9', U'\u00c7', U'\u00d1'}) {
+    EXPECT_TRUE(IsCapitalLetter(c)) << static_cast<uint32_t>(c);
+  }
   for (char32_t c : {U'a', U'1', U'\u00e9', U'\u00c8', U'\u00df', U'@', U'\u20ac'}) {
     EXPECT_FALSE(IsCapitalLetter(c)) << static_cast<uint32_t>(c);
   }

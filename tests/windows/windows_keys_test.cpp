@@ -206,7 +206,8 @@ const std::map<std::string, WinKeys>& NativeKeys() {
 
 // The console: each key one KEY_EVENT_RECORD, as ReadConsoleInputW gives it.
 TEST(WindowsKeysTest, TheConsoleGivesThePcKeyTable) {
-  key_table::ExpectEveryRow<WinKeys>(NativeKeys(), {}, [](const WinKeys& keys, KeyboardData& keyboard) {
+  key_table::ExpectEveryRow<WinKeys>(NativeKeys(), {}, [](const WinKeys& keys,
+                                                          KeyboardData& keyboard) {
     uint16_t lastDown = 0;
     for (const WinKey& key : WithModifiers(keys)) {
       KEY_EVENT_RECORD record{};
@@ -229,7 +230,8 @@ TEST(WindowsKeysTest, TheConsoleGivesThePcKeyTable) {
 // that TranslateMessage makes of a key MapWindowsKey did not take (WM_SYSCHAR
 // with Alt, which the window drops).
 TEST(WindowsKeysTest, TheWindowGivesThePcKeyTable) {
-  key_table::ExpectEveryRow<WinKeys>(NativeKeys(), {}, [](const WinKeys& keys, KeyboardData& keyboard) {
+  key_table::ExpectEveryRow<WinKeys>(NativeKeys(), {}, [](const WinKeys& keys,
+                                                          KeyboardData& keyboard) {
     for (const WinKey& key : WithModifiers(keys)) {
       const int64_t flags = (key.extended ? 1 << 24 : 0) | (key.repeat ? 1 << 30 : 0) | 1;
       const WindowsKey message = WindowMessageKey(true, key.virtualKey, flags, key.held.shift,

@@ -248,7 +248,8 @@ TEST(TerminalKeyDecoder, GivesThePcKeyTable) {
       {"CtrlPause", "the terminal's break is Ctrl+C (its signal character)"},
       {"Pause", "a terminal sends nothing for Pause"},
   };
-  key_table::ExpectEveryRow<std::string>(bytes, cannot, [](const std::string& b, KeyboardData& keyboard) {
+  key_table::ExpectEveryRow<std::string>(bytes, cannot, [](const std::string& b,
+                                                           KeyboardData& keyboard) {
     KeyDecoder decoder;
     std::vector<PcKeyPress> presses;
     decoder.Feed(b, presses);

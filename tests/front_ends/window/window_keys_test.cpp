@@ -138,7 +138,9 @@ TEST(WindowKeys, GiveThePcKeyTable) {
   using Events = std::vector<WindowKey>;
   const auto Held = [](SDL_Keycode sym, int repeats) {
     Events events{Down(sym)};
-    for (int i = 0; i < repeats; ++i) events.push_back(Down(sym, KMOD_NONE, SDL_SCANCODE_UNKNOWN, true));
+    for (int i = 0; i < repeats; ++i) {
+      events.push_back(Down(sym, KMOD_NONE, SDL_SCANCODE_UNKNOWN, true));
+    }
     return events;
   };
   const auto Typing = [](SDL_Keycode sym, uint16_t mod, const char* text) {
