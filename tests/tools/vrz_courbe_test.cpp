@@ -1163,6 +1163,13 @@ TEST_F(CourbeCommandTest, InAClassOutputsThatCannotBeWrittenLeaveTheOthersWritte
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"G1.RRR", "G1.svg", "G2.RRR", "G2.csv", "G2.png", "G2.svg",
                                       "classe.csv", "classe.png", "classe.svg"}));
+  // The class table has G1's results, and says its files are not written.
+  EXPECT_NE(Contents("classe.csv")
+                .find("\"G1.svg : c'est un dossier, pas un fichier (l'option "
+                      "--dossier \u00e9crit ailleurs)\"\r\n"),
+            std::string::npos)
+      << Contents("classe.csv");
+  EXPECT_NE(Contents("classe.svg").find(">G1.RRR : 10,"), std::string::npos);
 }
 
 TEST_F(CourbeCommandTest, APrintedReportGetsAPictureTwiceAsWide) {

@@ -123,45 +123,21 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     return kStatusBadFile;
   }
 
-  // The class's outputs, from every file that was read.
-  std::vector<OutputFile> classOutputs;
-  size_t analysedCount = 0;
-  for (const Titration& titration : titrations) analysedCount += titration.analysed;
-  if (plan.classOutputs && analysedCount > 0) {
-    std::vector<ClassEntry> entries;
-    std::vector<ClassCurve> curves;
-    for (const Titration& titration : titrations) {
-      const bool read = titration.parsed;
-      entries.push_back({titration.input, read ? &titration.file : nullptr,
-                         read ? &titration.analysis : nullptr, titration.concentration,
-                         titration.problem});
-      if (titration.analysed) {
-        // The legend names the file, without its folder.
-        const size_t slash = titration.input.rfind('/');
-        curves.push_back(
-            {slash == std::string::npos ? titration.input : titration.input.substr(slash + 1),
-             &titration.file, &titration.analysis});
-      }
-    }
-    classOutputs = {
-        {plan.classOutputs->csv, FormatClassCsv(entries, style)},
-        {plan.classOutputs->png, ClassPng(curves, line.pictureScale)},
-        {plan.classOutputs->svg, ClassSvg(curves, line.pictureScale)},
-    };
-    if (classOutputs[1].bytes.empty()) {
-      std::fprintf(stderr, "vrz-courbe : %s : l'image PNG n'a pas pu \u00eatre cod\u00e9e.\n",
-                   classOutputs[1].path.c_str());
-      classOutputs.clear();
-    }
-  }
-
   // A read-only file is never replaced: one in the way, and nothing at all
   // is written.
   std::vector<std::string> paths;
   for (const Titration& titration : titrations) {
     for (const OutputFile& output : titration.outputs) paths.push_back(output.path);
   }
-  for (const OutputFile& output : classOutputs) paths.push_back(output.path);
+  size_t analysedCount = 0;
+  for (const Titration& titration : titrations) analysedCount += titration.analysed;
+  const bool classWritten = plan.classOutputs && analysedCount > 0;
+  if (classWritten) {
+    for (const std::string* path :
+         {&plan.classOutputs->csv, &plan.classOutputs->png, &plan.classOutputs->svg}) {
+      paths.push_back(*path);
+    }
+  }
   const std::vector<std::string> readOnly = ReadOnlyFiles(paths);
   if (!readOnly.empty()) {
     for (const std::string& path : readOnly) {
@@ -200,7 +176,38 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     failed.push_back(titration.input);
   }
 
+  // The class's outputs, from every file that was read (a file whose own
+  // outputs could not be written says so in its remark).
+  std::vector<OutputFile> classOutputs;
   bool classFailed = false;
+  if (classWritten) {
+    std::vector<ClassEntry> entries;
+    std::vector<ClassCurve> curves;
+    for (const Titration& titration : titrations) {
+      const bool read = titration.parsed;
+      entries.push_back({titration.input, read ? &titration.file : nullptr,
+                         read ? &titration.analysis : nullptr, titration.concentration,
+                         titration.problem});
+      if (titration.analysed) {
+        // The legend names the file, without its folder.
+        const size_t slash = titration.input.rfind('/');
+        curves.push_back(
+            {slash == std::string::npos ? titration.input : titration.input.substr(slash + 1),
+             &titration.file, &titration.analysis});
+      }
+    }
+    classOutputs = {
+        {plan.classOutputs->csv, FormatClassCsv(entries, style)},
+        {plan.classOutputs->png, ClassPng(curves, line.pictureScale)},
+        {plan.classOutputs->svg, ClassSvg(curves, line.pictureScale)},
+    };
+    if (classOutputs[1].bytes.empty()) {
+      std::fprintf(stderr, "vrz-courbe : %s : l'image PNG n'a pas pu \u00eatre cod\u00e9e.\n",
+                   classOutputs[1].path.c_str());
+      classOutputs.clear();
+      classFailed = true;
+    }
+  }
   if (!classOutputs.empty()) {
     std::string error;
     if (!WriteAllOrNothing(classOutputs, error)) {
