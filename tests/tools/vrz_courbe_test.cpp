@@ -1100,6 +1100,14 @@ TEST_F(CourbeCommandTest, AnOutputThatCannotBeWrittenLeavesNoneOfThem) {
             "\u00e9crit ailleurs).\n"
             "Rien n'a \u00e9t\u00e9 \u00e9crit.\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.RRR"}));
+  // A folder that is not there: said once, before anything is read.
+  Save("B.RRR", true, "y", Titration(BenchVolumes(0), MeterModel::TitrationPh));
+  run = RunCourbe({"A.RRR", "B.RRR", "--dossier", "absent"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "vrz-courbe : absent : ce dossier n'existe pas ; cr\u00e9ez-le ou nommez-en un autre "
+            "avec --dossier.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.RRR", "B.RRR"}));
 }
 
 TEST_F(CourbeCommandTest, AClassIsAnalysedFileByFileEvenWithAnUnreadableOne) {

@@ -150,6 +150,11 @@ std::vector<std::string> ReadOnlyFiles(const std::vector<std::string>& paths) {
   return readOnly;
 }
 
+bool IsDirectory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) && !error;
+}
+
 bool SameFile(const std::string& first, const std::string& second) {
   std::error_code error;
   return std::filesystem::equivalent(first, second, error) && !error;

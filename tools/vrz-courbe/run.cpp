@@ -108,6 +108,13 @@ int RunCourbe(const std::vector<std::string>& arguments) {
   }
   const RunPlan& plan = planned.plan;
   const bool single = plan.files.size() == 1;
+  if (!line.directory.empty() && !IsDirectory(line.directory)) {
+    std::fprintf(stderr,
+                 "vrz-courbe : %s : ce dossier n'existe pas ; cr\u00e9ez-le ou nommez-en un "
+                 "autre avec --dossier.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
+                 line.directory.c_str());
+    return kStatusBadFile;
+  }
 
   const CsvStyle style = CsvStyleFromEnvironment();
   std::vector<Titration> titrations;
