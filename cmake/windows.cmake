@@ -84,7 +84,7 @@ if(VRZ_TESTS)
     data/number_text_test
     serial/meter_dialogue_test serial/port_driver_test
     entry/field_editor_test entry/keyboard_layer_test
-    sequence/program_start_test
+    sequence/program_start_test sequence/measurement_loop_test
     devices/simulated_meter_test)
   set(test_sources)
   foreach(test ${windows_tests})
