@@ -277,6 +277,33 @@ TEST_F(MeasurementLoopTest, UnreadableRepliesForThreeSecondsAreTold) {
       << "what the notice covered is back";
 }
 
+// A meter that answers at once, with no number, for 3 s and more: each
+// reading costs the same drawing as the one before, the notice drawn once,
+// not at every reply.
+TEST_F(MeasurementLoopTest, AnInstantMeterWithNoNumberCostsTheSameEachReading) {
+  std::vector<std::string> replies(399, "=RD abc pH\r");
+  replies.push_back("=RD 7.00 pH\r");
+  std::vector<uint64_t> versions;  // of the screen, at each reply
+  std::string noticeAtTheEnd;
+  rig->Run(replies, [&](int n) {
+    versions.push_back(rig->pc.machine.video.version);
+    meter.clockMs += 10;
+    if (n == 1) rig->pc.keys.Idle(450);  // a key test in each cycle, with no key
+    if (n == 400) {
+      noticeAtTheEnd = rig->Notice();
+      rig->Enter();
+    }
+  });
+  ASSERT_EQ(versions.size(), 400u);
+  std::vector<uint64_t> costs;
+  for (size_t i = 2; i < versions.size(); ++i) costs.push_back(versions[i] - versions[i - 1]);
+  const uint64_t usual = costs.front();
+  EXPECT_EQ(std::count(costs.begin(), costs.end(), usual), static_cast<long>(costs.size()) - 1);
+  EXPECT_EQ(std::count(costs.begin(), costs.end(), usual + 1), 1) << "the notice drawn once";
+  EXPECT_EQ(noticeAtTheEnd, UnreadableReplyText("=RD abc pH"));
+  EXPECT_DOUBLE_EQ(rig->Kept(), 7.0);
+}
+
 TEST(UnreadableReplyText, QuotesControlBytesAndCutsALongReply) {
   EXPECT_EQ(UnreadableReplyText("=RD abc pH"),
             "R\x82ponse illisible du pH-m\x8Atre : \"=RD abc pH\"");
