@@ -14,6 +14,7 @@
 #include "support/headless_front_end.h"
 #include "pc/machine.h"
 #include "devices/serial_back_ends.h"
+#include "data/number_text.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
 
@@ -105,8 +106,32 @@ void BM_WaitForSilentMeter(benchmark::State& state) {
   }
 }
 
+// The readings as the measurement loop makes them (the watched exchange, the
+// reply taken or not) against a meter that answers at once: readable
+// replies, then replies with no number, whose notice must not cost a
+// drawing at each reply. `notice_draws` counts the screen changes.
+void RunWatchedReadings(benchmark::State& state, std::vector<std::string> options) {
+  Meter meter(std::move(options));
+  auto machine = Connect(meter.path(), 9600);
+  vrz::MeterReadings readings(*machine->uart, "COM1", machine->portDescriptions.get(),
+                              &machine->linkNotice);
+  const uint64_t versionBefore = machine->video.version;
+  for (auto _ : state) {
+    readings.Exchange();
+    readings.Taken(vrz::ParseReal(vrz::ReadingText(vrz::MeterReply)).position == 0);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["notice_draws"] = static_cast<double>(machine->video.version - versionBefore);
+}
+void BM_WatchedReadingsInstant(benchmark::State& state) { RunWatchedReadings(state, {}); }
+void BM_WatchedUnreadableInstant(benchmark::State& state) {
+  RunWatchedReadings(state, {"--unreadable", "=RD abc pH"});
+}
+
 }  // namespace
 
+BENCHMARK(BM_WatchedReadingsInstant)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_WatchedUnreadableInstant)->UseRealTime()->MeasureProcessCPUTime()->MinTime(5.0);
 BENCHMARK(BM_ReadingsNoDelay)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Readings9600Baud)->UseRealTime()->MinTime(3.0);
 // A fixed number of readings at 9600 baud, for counting system calls:
