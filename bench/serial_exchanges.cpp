@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -111,8 +112,22 @@ void BM_WaitForSilentMeter(benchmark::State& state) {
 // replies, then replies with no number, whose notice must not cost a
 // drawing at each reply. `notice_draws` counts the screen changes.
 void RunWatchedReadings(benchmark::State& state, std::vector<std::string> options) {
+  // The notice's 3 s on the real clock.
+  class RealClock : public vrz::HeadlessFrontEnd {
+   public:
+    using HeadlessFrontEnd::HeadlessFrontEnd;
+    int64_t NowMs() override {
+      using namespace std::chrono;
+      return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+  };
   Meter meter(std::move(options));
-  auto machine = Connect(meter.path(), 9600);
+  auto machine = std::make_unique<vrz::Machine>([](vrz::Video& video, vrz::KeyboardData& keys) {
+    return std::unique_ptr<vrz::FrontEnd>(std::make_unique<RealClock>(video, keys));
+  });
+  vrz::AttachSerialPorts(*machine, meter.path(), "sim");
+  vrz::InitPort(*machine->uart, "COM1", 9600, 8, 1, 'n');
+  vrz::ClearReceiver(*machine->uart, "COM1");
   vrz::MeterReadings readings(*machine->uart, "COM1", machine->portDescriptions.get(),
                               &machine->linkNotice);
   const uint64_t versionBefore = machine->video.version;
