@@ -45,6 +45,25 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// The byte of CP437's upper half (0x80-0xFF) whose glyph is `codePoint`, or
+// -1 when there is none.
+constexpr int Cp437UpperByte(char32_t codePoint) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (kCp437ToUnicode[static_cast<size_t>(byte)] == codePoint) return byte;
+  }
+  return -1;
+}
+
+// The CP437 byte of a character of a text (the program's own messages, a
+// wide string of Windows): ASCII as itself, control characters included
+// ("\n", ESC), any other character the byte of the upper half that shows it,
+// -1 when CP437 has none. The pictures the PC shows for the control bytes and
+// 0x7F (the smiley, the small house) are not taken back to those bytes: in a
+// text they would be ambiguous with the controls.
+constexpr int Cp437ByteOfText(char32_t codePoint) {
+  return codePoint < 0x80 ? static_cast<int>(codePoint) : Cp437UpperByte(codePoint);
+}
+
 // The CP437 byte a typed character becomes, or -1 when CP437 has no such
 // character. Only printable bytes come out (0x20-0x7E, 0x80-0xFF): the glyphs
 // of the control range and the small house are pictures, not keys, so typing
@@ -59,10 +78,7 @@ constexpr int Cp437FromUnicode(char32_t codePoint) {
     case 0x2208: return 0xEE;  // element of, drawn as epsilon
     default: break;
   }
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (kCp437ToUnicode[static_cast<size_t>(byte)] == codePoint) return byte;
-  }
-  return -1;
+  return Cp437UpperByte(codePoint);
 }
 
 // One step of reading UTF-8: a character, a malformed piece (a byte that
@@ -155,5 +171,66 @@ inline void AppendCp437AsUtf8(std::string& out, uint8_t byte) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
+
+// The program's texts are written in UTF-8 in the source and become CP437
+// while it compiles: "sauvegardés"_cp437 is the bytes "sauvegard\x82s" (a
+// const char*, as the literal was), and U'░'_cp437 the char 0xB0. A
+// character CP437 lacks, a control picture (☺, ⌂: write those bytes as
+// escapes) or a text that is not UTF-8 (an old escape such as "\x82" inside)
+// stops the build, naming CharacterHasNoCp437Code or TextIsNotUtf8.
+static_assert(std::string_view("é") == "\xC3\xA9",
+              "the compiler must keep the program's string literals in UTF-8");
+
+namespace cp437_literal {
+
+// Never defined: called only on the way to a build error, which names them.
+void CharacterHasNoCp437Code();
+void TextIsNotUtf8();
+
+// A string literal as a template argument.
+template <size_t kSize>
+struct Utf8Literal {
+  char bytes[kSize];
+  consteval Utf8Literal(const char (&text)[kSize]) {
+    for (size_t i = 0; i < kSize; ++i) bytes[i] = text[i];
+  }
+  constexpr std::string_view Text() const { return {bytes, kSize - 1}; }
+};
+
+constexpr char ByteOf(char32_t character) {
+  const int byte = Cp437ByteOfText(character);
+  if (byte < 0) CharacterHasNoCp437Code();
+  return static_cast<char>(byte);
+}
+
+// How many bytes the text takes in CP437, a malformed piece counted as one
+// (the conversion refuses it, with a clearer error than a size could give).
+consteval size_t CharacterCount(std::string_view utf8) {
+  size_t count = 0;
+  ForEachUtf8Character(utf8, [&](char32_t) { ++count; }, [&] { ++count; });
+  return count;
+}
+
+// The CP437 bytes and their terminating zero.
+template <size_t kSize>
+consteval std::array<char, kSize> Convert(std::string_view utf8) {
+  std::array<char, kSize> out{};
+  size_t at = 0;
+  ForEachUtf8Character(
+      utf8, [&](char32_t character) { out[at++] = ByteOf(character); }, [] { TextIsNotUtf8(); });
+  return out;
+}
+
+template <Utf8Literal kText>
+inline constexpr auto kCp437 = Convert<CharacterCount(kText.Text()) + 1>(kText.Text());
+
+}  // namespace cp437_literal
+
+template <cp437_literal::Utf8Literal kText>
+consteval const char* operator""_cp437() {
+  return cp437_literal::kCp437<kText>.data();
+}
+
+consteval char operator""_cp437(char32_t character) { return cp437_literal::ByteOf(character); }
 
 }  // namespace vrz
