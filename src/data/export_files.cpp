@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/number_text.h"
+#include "pc/cp437.h"
 
 namespace vrz {
 
@@ -40,13 +41,13 @@ void CloseAndCheck(OutputTextFile& file) {
 void WriteRegressiFile(OutputTextFile& file, std::string_view commentText,
                        const MeasurementTable& table, int16_t count) {
   WriteLine(file, "EVARISTE REGRESSI 2.0");
-  WriteLine(file, "Ph-m\x8Atre Tacussel PHM 210");
+  WriteLine(file, "Ph-mètre Tacussel PHM 210"_cp437);
   file.Write("V");
   file.Write(" ");
   file.Write("pH");
   EndLine(file);
-  WriteLine(file, "volume de r\x82" "actif ajout\x82");
-  WriteLine(file, "pH mesur\x82");
+  WriteLine(file, "volume de réactif ajouté"_cp437);
+  WriteLine(file, "pH mesuré"_cp437);
   WriteLine(file, commentText);
   WriteValueLines(file, table, count, ' ');
   CloseAndCheck(file);

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "entry/keyboard_layer.h"
+#include "pc/cp437.h"
 #include "pc/video.h"
 
 namespace vrz {
 
 namespace {
 
-constexpr char kFill = '\xB0';  // the light shade of an empty cell
+constexpr char kFill = U'░'_cp437;  // the light shade of an empty cell
 constexpr int kMaxWidth = 32;
 constexpr size_t kTextCapacity = 255;
 
@@ -27,7 +28,7 @@ constexpr uint8_t kEsc = 0x1B;
 CharSet MakeTextCharSet() {
   CharSet set;
   for (int c = 0x20; c <= 0x7D; ++c) set.set(static_cast<size_t>(c));
-  for (int c : {0x82, 0x87, 0x88, 0x8A, 0xF8}) set.set(static_cast<size_t>(c));  // é ç ê è °
+  for (unsigned char c : std::string_view("éçêè°"_cp437)) set.set(c);
   return set;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "pc/cp437.h"
 #include "pc/link_notice.h"
 #include "pc/video.h"
 #include "serial/port_driver.h"
@@ -68,7 +69,7 @@ std::string Printable(std::string_view reply) {
 }
 
 // The device as a notice names it, and the preposition before it: "de
-// /dev/ttyUSB0", but "du pH-m\x8Atre simul\x82" for a name that begins with
+// /dev/ttyUSB0", but "du pH-mètre simulé" for a name that begins with
 // the article "le ". Empty when there is no device to name.
 std::string DeviceOf(PortDescriptions* descriptions, std::string_view portName,
                      std::string& from) {
@@ -132,12 +133,12 @@ std::string IdentificationFailureText(PortDescriptions* descriptions, std::strin
   if (name.empty()) return {};
   if (!replied) {
     const std::string seconds = std::to_string(kIdentifyTimeoutMs / 1000);
-    return OnOneRow("Aucune r\x82ponse " + from, name, " en " + seconds + " s", kRoom);
+    return OnOneRow("Aucune réponse "_cp437 + from, name, " en " + seconds + " s", kRoom);
   }
   const std::string shown = Printable(reply);
-  const std::string before = "R\x82ponse " + from;
+  const std::string before = "Réponse "_cp437 + from;
   const std::string after =
-      "\" (le pH-m\x8Atre doit r\x82pondre " + std::string(kMeterIdentity) + ")";
+      "\" (le pH-mètre doit répondre "_cp437 + std::string(kMeterIdentity) + ")";
   const size_t fixed = before.size() + 4 + after.size();  // 4: the " : \"" between
   const size_t room = fixed < kRoom ? kRoom - fixed : 0;
   // Each gets what it needs when both fit; else the shorter keeps what it
@@ -161,14 +162,14 @@ std::string SilentMeterText(PortDescriptions* descriptions, std::string_view por
   const std::string seconds = " depuis " + std::to_string(kReadingQuietMs / 1000) + " s";
   std::string from;
   const std::string name = DeviceOf(descriptions, portName, from);
-  if (name.empty()) return "Pas de r\x82ponse du pH-m\x8Atre" + seconds;
-  // The simulated meter names itself: "du pH-m\x8Atre simul\x82".
-  if (from == "du ") return OnOneRow("Pas de r\x82ponse du ", name, seconds, kRoom);
-  return OnOneRow("Pas de r\x82ponse du pH-m\x8Atre (", name, ")" + seconds, kRoom);
+  if (name.empty()) return "Pas de réponse du pH-mètre"_cp437 + seconds;
+  // The simulated meter names itself: "du pH-mètre simulé".
+  if (from == "du ") return OnOneRow("Pas de réponse du "_cp437, name, seconds, kRoom);
+  return OnOneRow("Pas de réponse du pH-mètre ("_cp437, name, ")" + seconds, kRoom);
 }
 
 std::string UnreadableReplyText(std::string_view reply) {
-  const std::string before = "R\x82ponse illisible du pH-m\x8Atre : \"";
+  const std::string before = "Réponse illisible du pH-mètre : \""_cp437;
   const size_t room = kRoom - before.size() - 1;
   return before + CutEnd(Printable(reply), room) + "\"";
 }
@@ -213,7 +214,7 @@ void MeterReadings::IdentifyAgain() {
     if (!replied && bus_.NowMs() - startMs < kIdentifyTimeoutMs) return;
     std::string text = IdentificationFailureText(ports_, portName_, replied, MeterReply);
     if (text.empty()) {
-      text = "L'appareil branch\x82 ne r\x82pond pas comme le pH-m\x8Atre (" +
+      text = "L'appareil branché ne répond pas comme le pH-mètre ("_cp437 +
              std::string(kMeterIdentity) + ")";
     }
     Tell(Told::kNotTheMeter, text);

@@ -119,11 +119,11 @@ std::string ReadingText(std::string_view reply);
 std::string PortProblem(PortDescriptions* descriptions, std::string_view portName);
 
 // The notice for a meter silent during the readings: "Pas de réponse du
-// pH-m\x8Atre (/dev/ttyUSB0) depuis 3 s", on one row.
+// pH-mètre (/dev/ttyUSB0) depuis 3 s", on one row.
 std::string SilentMeterText(PortDescriptions* descriptions, std::string_view portName);
 
-// The notice for replies that hold no number: "R\x82ponse illisible du
-// pH-m\x8Atre : "=RD abc pH"", control bytes shown as "?", a long reply
+// The notice for replies that hold no number: "Réponse illisible du
+// pH-mètre : "=RD abc pH"", control bytes shown as "?", a long reply
 // cut from its end so that the line fits its row.
 std::string UnreadableReplyText(std::string_view reply);
 
