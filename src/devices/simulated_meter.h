@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "devices/meter_model.h"
+#include "pc/cp437.h"
 #include "pc/serial_link.h"
 
 namespace vrz {
@@ -14,7 +15,7 @@ class FrontEnd;
 class Machine;
 
 // The name the user is told for the simulated meter behind a port.
-inline constexpr std::string_view kSimulatedMeterName = "le pH-m\x8Atre simul\x82";
+inline constexpr std::string_view kSimulatedMeterName = "le pH-mètre simulé"_cp437;
 
 // The simulated meter plugged into a UART, inside the program. Bytes take
 // the time of the line at the programmed rate (10 bits each; 9600 baud until

@@ -74,7 +74,7 @@ class PortDescriptions {
   // One French line naming the device and the reason; empty when it works.
   virtual std::string OpenProblem(uint16_t base) = 0;
   // The device behind the port as the user knows it: its path, or a French
-  // name such as "le pH-m\x8Atre simul\x82"; empty when there is nothing
+  // name such as "le pH-mètre simulé"; empty when there is nothing
   // to tell.
   virtual std::string DeviceName(uint16_t base) = 0;
 };

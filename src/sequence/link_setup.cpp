@@ -3,6 +3,7 @@
 #include "data/number_text.h"
 #include "entry/field_editor.h"
 #include "entry/keyboard_layer.h"
+#include "pc/cp437.h"
 #include "sequence/program.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr uint8_t kEsc = 27;
 
 [[noreturn]] void EndWithLinkFailure(Console& console) {
-  console.Write("Probl\x8Ame de liaison pH-m\x8Atre/ordinateur");
+  console.Write("Problème de liaison pH-mètre/ordinateur"_cp437);
   console.WriteLineEnd();
   console.Write("     Consulter le fichier LISEZMOI");
   EndProgram(console);
@@ -23,7 +24,7 @@ constexpr uint8_t kEsc = 27;
 void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
                   PortDescriptions* ports, RunState& run) {
   console.MoveCursor(6, 10);
-  console.Write("Indiquer le n\xF8 du port s\x82rie sur lequel est branch\x82 le pH-m\x8Atre");
+  console.Write("Indiquer le n° du port série sur lequel est branché le pH-mètre"_cp437);
   console.MoveCursor(6, 11);
   console.SetTextColour(9);
   console.Write("1 ou 2 ");
@@ -49,7 +50,7 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
   console.MoveCursor(6, 13);
   console.Write("Le port COM");
   console.WriteChar(portKey);
-  console.Write(" est initialis\x82 \x85 ");
+  console.Write(" est initialisé à "_cp437);
   console.Write(FormatInteger(run.BaudRate, 0));
   console.Write(" bauds ...");
   ClearReceiver(serial, portName);
@@ -78,7 +79,7 @@ void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
   }
   console.SetTextColour(14);
   if (!identified) EndWithLinkFailure(console);
-  console.Write("Liaison pH-m\x8Atre/ordinateur valide");
+  console.Write("Liaison pH-mètre/ordinateur valide"_cp437);
 
   console.MoveCursor(6, 19);
   console.SetTextColour(19);

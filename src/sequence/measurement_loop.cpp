@@ -3,6 +3,7 @@
 
 #include "data/number_text.h"
 #include "entry/keyboard_layer.h"
+#include "pc/cp437.h"
 #include "sequence/measurement_loop.h"
 #include "sequence/program.h"
 #include "serial/meter_dialogue.h"
@@ -11,9 +12,9 @@ namespace vrz {
 
 namespace {
 
-constexpr const char* kEraser = "\xDB\xDB\xDB\xDB\xDB";
+constexpr const char* kEraser = "█████"_cp437;
 constexpr const char* kWideEraser =
-    "\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
+    "████████████████████"_cp437;
 constexpr Real kEndMarker = 1000;
 constexpr uint8_t kEnter = 13;
 
@@ -57,6 +58,8 @@ void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
     graph.DrawText(48, 356, kEraser);
     graph.DrawText(48, 354, kEraser);
     graph.UseColour(15);
+    // The small house ⌂, byte 0x7F: CP437's pictures of control bytes stay
+    // escapes, since a text could not tell them from the controls.
     graph.DrawText(48, 366, "\x7F");
     graph.UseColour(14);
     graph.DrawText(48, 356, "_");

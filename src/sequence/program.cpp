@@ -1,5 +1,6 @@
 #include "sequence/program.h"
 
+#include "pc/cp437.h"
 #include "pc/program_end.h"
 
 namespace vrz {
@@ -30,7 +31,7 @@ void ShowTitleScreen(Console& console, const RunState& run) {
   };
   const TitleLine lines[] = {
       {1, 1, 14, ""},
-      {2, 1, 14, "     RECUPERATION DES DONNEES sur sortie s\x82rie PH-METRE TACUSSEL"},
+      {2, 1, 14, "     RECUPERATION DES DONNEES sur sortie série PH-METRE TACUSSEL"_cp437},
       {3, 1, 14, "                               PHM 210 "},
       {5, 10, 13,
        run.RegressiOnly ? "           pour traitement avec REGRESSI"
@@ -56,7 +57,7 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
     console.Start();
     run.RegressiOnly = false;
     if (graph.RegisterDisplayDriver() < 0) {
-      console.WriteLine("Probl\x8Ame du driver graphique");
+      console.WriteLine("Problème du driver graphique"_cp437);
       EndProgram(console);
     }
     ReadOption(console, run, arguments);
