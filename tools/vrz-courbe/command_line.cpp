@@ -1,5 +1,9 @@
 #include "vrz-courbe/command_line.h"
 
+#include <string_view>
+
+#include "vrz-courbe/file_io.h"
+
 namespace vrz::courbe {
 
 const char kUsageText[] =
@@ -93,13 +97,14 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string OutputPath(const std::string& input, const std::string& directory,
                        const std::string& extension) {
-  const size_t slash = input.rfind('/');
+  const size_t slash = input.find_last_of(kPathSeparators);
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string name = input.substr(nameStart);
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   if (directory.empty()) return input.substr(0, nameStart) + name + extension;
-  return directory + (directory.back() == '/' ? "" : "/") + name + extension;
+  const bool ended = std::string_view(kPathSeparators).find(directory.back()) != std::string::npos;
+  return directory + (ended ? "" : std::string(1, kPathSeparators[0])) + name + extension;
 }
 
 }  // namespace vrz::courbe

@@ -51,8 +51,8 @@ inline constexpr int kPictureHeight = 600;
 
 void DrawCurve(Canvas& canvas, const TitrationFile& file, const Equivalence& equivalence);
 
-// The whole picture as PNG bytes (indexed colours), or empty if libpng
-// failed.
+// The whole picture as PNG bytes (indexed colours), or empty if it could
+// not be coded.
 std::string CurvePng(const TitrationFile& file, const Equivalence& equivalence);
 std::string CurveSvg(const TitrationFile& file, const Equivalence& equivalence);
 

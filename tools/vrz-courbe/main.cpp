@@ -79,5 +79,6 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return Run(std::vector<std::string>(argv + 1, argv + argc));
+  ToolConsole console;
+  return Run(ProgramArguments(argc, argv));
 }

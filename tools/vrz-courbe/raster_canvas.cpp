@@ -1,13 +1,11 @@
 // The picture in pixels: lines, marks and the program's own 8 x 8 and
-// 8 x 16 glyphs on a buffer of inks, then an indexed PNG.
-#include <png.h>
-
+// 8 x 16 glyphs on a buffer of inks, then an indexed PNG (png_writer).
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "pc/fonts.h"
 #include "vrz-courbe/curve_picture.h"
+#include "vrz-courbe/png_writer.h"
 
 namespace vrz::courbe {
 
@@ -133,32 +131,8 @@ std::string CurvePng(const TitrationFile& file, const Equivalence& equivalence) 
   const std::vector<Ink> pixels = CurvePixels(file, equivalence);
   std::vector<uint8_t> indices(pixels.size());
   for (size_t i = 0; i < pixels.size(); ++i) indices[i] = static_cast<uint8_t>(pixels[i]);
-  uint8_t colourMap[kInkCount * 3];
-  for (int i = 0; i < kInkCount; ++i) {
-    colourMap[3 * i] = static_cast<uint8_t>(kInkColours[i] >> 16);
-    colourMap[3 * i + 1] = static_cast<uint8_t>(kInkColours[i] >> 8);
-    colourMap[3 * i + 2] = static_cast<uint8_t>(kInkColours[i]);
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kPictureWidth;
-  image.height = kPictureHeight;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = kInkCount;
-  // First the size, then the bytes.
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), 0, colourMap)) {
-    png_image_free(&image);
-    return {};
-  }
-  std::string png(size, '\0');
-  const bool written =
-      png_image_write_to_memory(&image, png.data(), &size, 0, indices.data(), 0, colourMap) != 0;
-  png_image_free(&image);
-  if (!written) return {};
-  png.resize(size);
-  return png;
+  return IndexedPng(kPictureWidth, kPictureHeight, indices,
+                    std::vector<uint32_t>(kInkColours, kInkColours + kInkCount));
 }
 
 }  // namespace vrz::courbe

@@ -1,0 +1,266 @@
+// The tool's system calls on Windows: wide-character Win32 calls behind
+// the UTF-8 paths of file_io.h, the command line read as UTF-16, the
+// console switched to UTF-8.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <string>
+
+#include "vrz-courbe/file_io.h"
+#include "vrz-courbe/titration_file.h"
+
+namespace vrz::courbe {
+
+namespace {
+
+// Closes on every path out.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  // Closes now, reporting the close's own failure.
+  bool Close() {
+    const bool closed = ::CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Empty when `text` is not UTF-8 (never so for a path from the command
+// line, which came as UTF-16).
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                        static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Utf8(const wchar_t* wide) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string text(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+  text.pop_back();  // the terminating NUL
+  return text;
+}
+
+bool WriteWhole(HANDLE file, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      ::SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+std::string Failed(const std::string& path, DWORD error) {
+  return path + " : " + SystemErrorText(static_cast<int>(error));
+}
+
+constexpr const char* kNotUtf8 = "nom de fichier illisible (pas en UTF-8)";
+
+}  // namespace
+
+const char kPathSeparators[] = "\\/:";
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
+ToolConsole::ToolConsole() {
+  previousOutputPage_ = ::GetConsoleOutputCP();
+  if (previousOutputPage_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+  // Alone on its console: Windows opened it for this run and closes it
+  // with the program, before anyone has read a line.
+  DWORD processes[2];
+  DWORD mode = 0;
+  waitsForEnter_ = ::GetConsoleProcessList(processes, 2) == 1 &&
+                   ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+ToolConsole::~ToolConsole() {
+  if (waitsForEnter_) {
+    std::fflush(stderr);
+    std::fputs("\nAppuyez sur Entr\u00e9e pour fermer cette fen\u00eatre.", stdout);
+    std::fflush(stdout);
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::FlushConsoleInputBuffer(input);
+    wchar_t typed[64];
+    DWORD got = 0;
+    // A line read by the console ends with the Enter key.
+    ::ReadConsoleW(input, typed, 64, &got, nullptr);
+  }
+  if (previousOutputPage_ != 0) ::SetConsoleOutputCP(previousOutputPage_);
+}
+
+std::string SystemErrorText(int error) {
+  switch (static_cast<DWORD>(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return "fichier ou dossier introuvable";
+    case ERROR_ACCESS_DENIED:
+      return "acc\u00e8s refus\u00e9";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "le fichier est ouvert dans un autre programme (le tableur ?)";
+    case ERROR_DIRECTORY:
+      return "c'est un dossier, pas un fichier";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "disque plein";
+    case ERROR_WRITE_PROTECT:
+      return "disque prot\u00e9g\u00e9 en \u00e9criture";
+    case ERROR_NOT_READY:
+      return "disque non pr\u00eat";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "nom trop long";
+    case ERROR_INVALID_NAME:
+      return "nom de fichier non valide sous Windows";
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+      return "erreur d'entr\u00e9e-sortie sur le disque";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "un fichier temporaire de ce nom existe d\u00e9j\u00e0";
+    default:
+      return "erreur syst\u00e8me " + std::to_string(error);
+  }
+}
+
+FileRead ReadTitrationBytes(const std::string& path) {
+  FileRead result;
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) {
+    result.error = kNotUtf8;
+    return result;
+  }
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    result.error = SystemErrorText(ERROR_DIRECTORY);
+    return result;
+  }
+  Handle file(::CreateFileW(wide.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    result.error = SystemErrorText(static_cast<int>(::GetLastError()));
+    return result;
+  }
+  // A COM port, the console or a pipe is never read: it could wait forever.
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    result.error = "c'est un p\u00e9riph\u00e9rique ou un tube, pas un fichier";
+    return result;
+  }
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) {
+    result.error = SystemErrorText(static_cast<int>(::GetLastError()));
+    return result;
+  }
+  if (static_cast<unsigned long long>(size.QuadPart) > kTitrationFileLimit) {
+    result.error = "le fichier est trop grand pour un titrage (plus de 1 Mo)";
+    return result;
+  }
+  char buffer[8192];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      result.error = SystemErrorText(static_cast<int>(::GetLastError()));
+      return result;
+    }
+    if (got == 0) break;
+    result.bytes.append(buffer, got);
+    if (result.bytes.size() > kTitrationFileLimit) {  // grew while being read
+      result.error = "le fichier est trop grand pour un titrage (plus de 1 Mo)";
+      return result;
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+bool WriteAllOrNothing(const std::vector<OutputFile>& files, std::string& error) {
+  std::vector<std::wstring> places;
+  // A place taken by a folder fails before anything is written.
+  for (const OutputFile& file : files) {
+    places.push_back(Wide(file.path));
+    if (places.back().empty()) {
+      error = file.path + " : " + kNotUtf8;
+      return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(places.back().c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      error = Failed(file.path, ERROR_DIRECTORY);
+      return false;
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      error = file.path + " : fichier en lecture seule, il n'est pas remplac\u00e9";
+      return false;
+    }
+  }
+  std::vector<std::wstring> temporaries;
+  auto removeTemporaries = [&] {
+    for (const std::wstring& temporary : temporaries) ::DeleteFileW(temporary.c_str());
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::wstring temporary =
+        places[i] + L".vrz-courbe-" + std::to_wstring(::GetCurrentProcessId());
+    Handle out(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.valid()) {
+      error = Failed(files[i].path, ::GetLastError());
+      removeTemporaries();
+      return false;
+    }
+    temporaries.push_back(temporary);
+    if (!WriteWhole(out.get(), files[i].bytes) || !::FlushFileBuffers(out.get()) ||
+        !out.Close()) {
+      error = Failed(files[i].path, ::GetLastError());
+      removeTemporaries();
+      return false;
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    // A read-only file in the way is refused (access denied), never replaced.
+    if (!::MoveFileExW(temporaries[i].c_str(), places[i].c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = Failed(files[i].path, ::GetLastError());
+      temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<long>(i));
+      removeTemporaries();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vrz::courbe
