@@ -24,3 +24,8 @@ if(VRZ_TESTS)
   add_test(NAME windows/test_courbe COMMAND test_courbe)
   set_tests_properties(windows/test_courbe PROPERTIES TIMEOUT 300)
 endif()
+
+# The Windows tests read the curve command back with CommandLineToArgvW.
+if(TARGET test_windows)
+  target_link_libraries(test_windows PRIVATE shell32)
+endif()
