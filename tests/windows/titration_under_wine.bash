@@ -226,6 +226,38 @@ for output in courbe.csv courbe.png courbe.svg; do
   cmp "$work/linux/$output" "$work/drive/$output" || fail "$output differs from the Linux one"
 done
 echo "vrz-courbe.exe: $(stat -c %s "$work/drive/courbe.png") bytes of PNG, the same as on Linux"
+
+# The file dropped on vrz-courbe.exe: Windows opens a console for it alone.
+# The results stay there with the prompt below them until Enter.
+rm -f "$work/drive"/courbe.{csv,png,svg}
+courbe_exe='Z:'$(printf '%s' "$work" | tr / '\\')'\Programmes VRZ\vrz-courbe.exe'
+(cd "$work" && exec wine start /wait "$courbe_exe" 'A:\courbe.RRR' </dev/null >/dev/null 2>&1) &
+vrz_pid=$!
+for output in csv png svg; do
+  within 100 test -e "$work/drive/courbe.$output" || fail "courbe.$output never written"
+done
+window=
+within 100 eval 'window=$(xdotool search --name "vrz-courbe.exe" 2>/dev/null | head -n 1); [[ -n $window ]]' \
+  || fail "no console for the dropped file"
+# Its fifth line (16 pixels a line), the prompt, shows in the console's
+# light grey on black.
+prompt_shown() {
+  xwd -silent -id "$window" 2>/dev/null | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+h = struct.unpack(">25I", data[:100])
+width, line = h[4], h[12]
+pixels = data[h[0] + h[19] * 12:]
+lit = sum(1 for y in range(64, 80) for x in range(width) if pixels[y * line + x * 4 + 1] > 0x80)
+sys.exit(0 if lit > 100 else 1)'
+}
+within 100 prompt_shown || fail "the console shows no prompt"
+kill -0 "$vrz_pid" 2>/dev/null || fail "vrz-courbe.exe went without waiting for Enter"
+# (xdotool may complain of the console's window once the key is sent.)
+xdotool key --window "$window" Return 2>/dev/null || true
+within 100 ended || fail "vrz-courbe.exe never went after Enter"
+wait "$vrz_pid" || fail "vrz-courbe.exe status $? in its own console"
+vrz_pid=
 rm -f "$work/drive"/courbe.*
 
 

@@ -64,7 +64,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-// A POSIX terminal takes the bytes as they are.
+// A POSIX terminal takes the bytes as they are: nothing to relay.
+struct ToolConsole::Relay {};
 ToolConsole::ToolConsole() = default;
 ToolConsole::~ToolConsole() = default;
 

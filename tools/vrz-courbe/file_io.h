@@ -17,10 +17,10 @@ extern const char kPathSeparators[];
 // The arguments after the program's name, in UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// The console of one run: UTF-8 on standard output and error while it
-// lives. On Windows, a console opened for this run alone (a file dropped
-// on vrz-courbe.exe or on its shortcut) asks for Enter before it goes, so
-// that the results can be read.
+// The console of one run: what the tool writes on standard output and
+// error, in UTF-8, shown as it is while this lives. On Windows, a console
+// opened for this run alone (a file dropped on vrz-courbe.exe or on its
+// shortcut) asks for Enter before it goes, so that the results can be read.
 class ToolConsole {
  public:
   ToolConsole();
@@ -28,9 +28,10 @@ class ToolConsole {
   ToolConsole(const ToolConsole&) = delete;
   ToolConsole& operator=(const ToolConsole&) = delete;
 
+  struct Relay;  // the platform's own
+
  private:
-  unsigned int previousOutputPage_ = 0;
-  bool waitsForEnter_ = false;
+  Relay* relay_ = nullptr;
 };
 
 // Why a system call failed, in French (errno on POSIX, GetLastError on

@@ -2,10 +2,14 @@
 // the UTF-8 paths of file_io.h, the command line read as UTF-16, the
 // console switched to UTF-8.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "vrz-courbe/file_io.h"
@@ -94,22 +98,129 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
+// Standard output and error, when they are the console, go through a pipe
+// to a thread that shows them with WriteConsoleW: the console then shows
+// the tool's UTF-8 whatever its code page and whatever the C library makes
+// of bytes in a text-mode stream. Both streams unbuffered into one pipe
+// keep the order they were written in.
+struct ToolConsole::Relay {
+  HANDLE console = INVALID_HANDLE_VALUE;
+  HANDLE pipe = INVALID_HANDLE_VALUE;  // the read end
+  HANDLE thread = nullptr;
+  int savedOutput = -1;
+  int savedError = -1;
+  bool waitsForEnter = false;
+
+  static DWORD WINAPI Show(void* self) {
+    const Relay& relay = *static_cast<Relay*>(self);
+    std::string pending;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(relay.pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      pending.append(buffer, got);
+      // A character cut between two reads waits for its end.
+      size_t whole = pending.size();
+      for (size_t back = 1; back <= 3 && back <= pending.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(pending[pending.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back) whole = pending.size() - back;
+        break;
+      }
+      Write(relay.console, pending.substr(0, whole));
+      pending.erase(0, whole);
+    }
+    Write(relay.console, pending);
+    return 0;
+  }
+
+  static void Write(HANDLE console, const std::string& utf8) {
+    if (utf8.empty()) return;
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                           nullptr, 0);
+    if (size <= 0) return;
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          size);
+    DWORD written = 0;
+    ::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  }
+};
+
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
 ToolConsole::ToolConsole() {
-  previousOutputPage_ = ::GetConsoleOutputCP();
-  if (previousOutputPage_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (!IsConsole(output) && !IsConsole(error)) return;  // redirected: UTF-8 bytes as they are
+  HANDLE read = INVALID_HANDLE_VALUE, write = INVALID_HANDLE_VALUE;
+  if (!::CreatePipe(&read, &write, nullptr, 0)) return;
+  const int pipeFd = ::_open_osfhandle(reinterpret_cast<intptr_t>(write), _O_BINARY | _O_WRONLY);
+  if (pipeFd < 0) {
+    ::CloseHandle(read);
+    ::CloseHandle(write);
+    return;
+  }
+  auto relay = std::make_unique<Relay>();
+  // A handle of its own: the streams' ones are closed as they are redirected.
+  relay->console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+  if (relay->console == INVALID_HANDLE_VALUE) {
+    ::_close(pipeFd);
+    ::CloseHandle(read);
+    return;
+  }
+  relay->pipe = read;
+  for (FILE* stream : {stdout, stderr}) {
+    const int fd = ::_fileno(stream);
+    if (!IsConsole(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)))) continue;
+    (stream == stdout ? relay->savedOutput : relay->savedError) = ::_dup(fd);
+    std::fflush(stream);
+    ::_dup2(pipeFd, fd);
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+  }
+  ::_close(pipeFd);
+  relay->thread = ::CreateThread(nullptr, 0, &Relay::Show, relay.get(), 0, nullptr);
+  if (relay->thread == nullptr) {
+    // No one to show the pipe: the streams go back to the console.
+    if (relay->savedOutput >= 0) ::_dup2(relay->savedOutput, ::_fileno(stdout));
+    if (relay->savedError >= 0) ::_dup2(relay->savedError, ::_fileno(stderr));
+    ::CloseHandle(read);
+    ::CloseHandle(relay->console);
+    return;
+  }
   // Alone on its console: Windows opened it for this run and closes it
   // with the program, before anyone has read a line.
   DWORD processes[2];
-  DWORD mode = 0;
-  waitsForEnter_ = ::GetConsoleProcessList(processes, 2) == 1 &&
-                   ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  relay->waitsForEnter = ::GetConsoleProcessList(processes, 2) == 1 &&
+                         IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
+  relay_ = relay.release();
 }
 
 ToolConsole::~ToolConsole() {
-  if (waitsForEnter_) {
-    std::fflush(stderr);
-    std::fputs("\nAppuyez sur Entr\u00e9e pour fermer cette fen\u00eatre.", stdout);
-    std::fflush(stdout);
+  if (relay_ == nullptr) return;
+  std::unique_ptr<Relay> relay(relay_);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The pipe's last writers closed: the thread shows what is left and ends.
+  for (const int saved : {relay->savedOutput, relay->savedError}) {
+    if (saved < 0) continue;
+    ::_dup2(saved, saved == relay->savedOutput ? ::_fileno(stdout) : ::_fileno(stderr));
+    ::_close(saved);
+  }
+  ::WaitForSingleObject(relay->thread, INFINITE);
+  ::CloseHandle(relay->thread);
+  ::CloseHandle(relay->pipe);
+  if (relay->waitsForEnter) {
+    Relay::Write(relay->console, "\nAppuyez sur Entr\u00e9e pour fermer cette fen\u00eatre.");
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     ::FlushConsoleInputBuffer(input);
     wchar_t typed[64];
@@ -117,7 +228,7 @@ ToolConsole::~ToolConsole() {
     // A line read by the console ends with the Enter key.
     ::ReadConsoleW(input, typed, 64, &got, nullptr);
   }
-  if (previousOutputPage_ != 0) ::SetConsoleOutputCP(previousOutputPage_);
+  ::CloseHandle(relay->console);
 }
 
 std::string SystemErrorText(int error) {
