@@ -13,8 +13,8 @@ target_link_libraries(vrz-courbe PRIVATE vrz_courbe_parts)
 
 if(VRZ_TESTS)
   # The tool's tests that need no POSIX system, under Wine.
-  set(courbe_tests tools/vrz_courbe_system_test tools/png_writer_test)
-  set(courbe_test_sources)
+  set(courbe_tests tools/vrz_courbe_system_test tools/png_writer_test tools/courbe_analysis_test)
+  set(courbe_test_sources ${CMAKE_SOURCE_DIR}/tests/support/charge_balance.cpp)
   foreach(test ${courbe_tests})
     list(APPEND courbe_test_sources ${CMAKE_SOURCE_DIR}/tests/${test}.cpp)
   endforeach()

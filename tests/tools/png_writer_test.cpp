@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "devices/meter_model.h"
+#include "vrz-courbe/analysis.h"
 #include "vrz-courbe/curve_picture.h"
-#include "vrz-courbe/equivalence.h"
 
 #if __has_include(<png.h>)
 #include <png.h>
@@ -123,6 +123,7 @@ uint32_t BigEndianAt(const std::string& bytes, size_t at) {
 
 struct DecodedPng {
   uint32_t width = 0, height = 0;
+  int bits = 0;
   std::vector<uint32_t> palette;
   std::vector<uint8_t> indices;
 };
@@ -146,7 +147,9 @@ DecodedPng Decode(const std::string& png) {
     if (type == "IHDR") {
       decoded.width = BigEndianAt(data, 0);
       decoded.height = BigEndianAt(data, 4);
-      if (data.substr(8) != std::string("\x04\x03\0\0\0", 5)) throw std::runtime_error("IHDR");
+      decoded.bits = static_cast<unsigned char>(data.at(8));
+      if ((decoded.bits != 4 && decoded.bits != 8) || data.substr(9) != std::string("\x03\0\0\0", 4))
+        throw std::runtime_error("IHDR");
     } else if (type == "PLTE") {
       for (size_t i = 0; i + 2 < data.size(); i += 3) {
         decoded.palette.push_back(static_cast<uint32_t>(static_cast<unsigned char>(data[i])) << 16 |
@@ -160,11 +163,15 @@ DecodedPng Decode(const std::string& png) {
   }
   if (order != "IHDR PLTE IDAT IEND ") throw std::runtime_error("chunks: " + order);
   const std::string raw = Inflater(idat).ZlibPayload();
-  const size_t rowBytes = (decoded.width + 1) / 2;
+  const size_t rowBytes = decoded.bits == 4 ? (decoded.width + 1) / 2 : decoded.width;
   if (raw.size() != (rowBytes + 1) * decoded.height) throw std::runtime_error("raw size");
   for (uint32_t y = 0; y < decoded.height; ++y) {
     if (raw[y * (rowBytes + 1)] != 0) throw std::runtime_error("filter");
     for (uint32_t x = 0; x < decoded.width; ++x) {
+      if (decoded.bits == 8) {
+        decoded.indices.push_back(static_cast<unsigned char>(raw[y * (rowBytes + 1) + 1 + x]));
+        continue;
+      }
       const unsigned char pair = static_cast<unsigned char>(raw[y * (rowBytes + 1) + 1 + x / 2]);
       decoded.indices.push_back(x % 2 == 0 ? pair >> 4 : pair & 0x0F);
     }
@@ -178,13 +185,16 @@ TEST(PngWriter, DecodesBackToItsPixelsWhateverThePicture) {
     const char* name;
     int width, height, colours;
     bool noisy;
+    int bits;
   };
   const Case cases[] = {
-      {"one pixel", 1, 1, 1, false},
-      {"odd width", 7, 3, 7, true},
-      {"plain, longer than a window", 800, 600, 2, false},
-      {"noise in 16 colours", 97, 61, 16, true},
-      {"noise in 2 colours, wider than 258", 1601, 5, 2, true},
+      {"one pixel", 1, 1, 1, false, 4},
+      {"odd width", 7, 3, 7, true, 4},
+      {"plain, longer than a window", 800, 600, 2, false, 4},
+      {"noise in 16 colours", 97, 61, 16, true, 4},
+      {"noise in 2 colours, wider than 258", 1601, 5, 2, true, 4},
+      {"17 colours, a byte a pixel", 33, 9, 17, true, 8},
+      {"256 colours, odd width", 1001, 7, 256, true, 8},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> indices(static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
@@ -200,12 +210,13 @@ TEST(PngWriter, DecodesBackToItsPixelsWhateverThePicture) {
     EXPECT_EQ(decoded.width, static_cast<uint32_t>(c.width)) << c.name;
     EXPECT_EQ(decoded.height, static_cast<uint32_t>(c.height)) << c.name;
     EXPECT_EQ(decoded.palette, palette) << c.name;
+    EXPECT_EQ(decoded.bits, c.bits) << c.name;
     EXPECT_TRUE(decoded.indices == indices) << c.name;
   }
 }
 
 TEST(PngWriter, RefusesWhatTheFormatCannotHold) {
-  EXPECT_EQ(IndexedPng(2, 1, {0, 1}, std::vector<uint32_t>(17, 0)), "") << "17 colours";
+  EXPECT_EQ(IndexedPng(2, 1, {0, 1}, std::vector<uint32_t>(257, 0)), "") << "257 colours";
   EXPECT_EQ(IndexedPng(2, 1, {0, 1}, {0}), "") << "an index past the palette";
   EXPECT_EQ(IndexedPng(2, 2, {0, 1}, {0, 1}), "") << "too few pixels";
   EXPECT_EQ(IndexedPng(0, 0, {}, {0}), "");
@@ -222,16 +233,33 @@ TEST(PngWriter, EmptyAndRepetitiveStreamsRoundTrip) {
 TEST(PngWriter, TheCurveDecodesToItsPixelsAndStaysSmall) {
   TitrationFile file;
   for (int i = 0; i <= 40; ++i) file.points.push_back({i * 0.5, MeterModel::TitrationPh(i * 0.5)});
-  const Equivalence equivalence = FindEquivalence(file.points);
-  const std::string png = CurvePng(file, equivalence);
+  const CurveAnalysis analysis = AnalyseCurve(file.points);
+  const std::string png = CurvePng(file, analysis);
   const DecodedPng decoded = Decode(png);
-  const std::vector<Ink> pixels = CurvePixels(file, equivalence);
+  const std::vector<Ink> pixels = CurvePixels(file, analysis);
   ASSERT_EQ(decoded.indices.size(), pixels.size());
   for (size_t i = 0; i < pixels.size(); ++i) {
     ASSERT_EQ(decoded.indices[i], static_cast<uint8_t>(pixels[i])) << "pixel " << i;
   }
-  EXPECT_EQ(decoded.palette, std::vector<uint32_t>(kInkColours, kInkColours + kInkCount));
+  ASSERT_LE(decoded.palette.size(), static_cast<size_t>(kInkCount));
+  EXPECT_EQ(decoded.palette, std::vector<uint32_t>(kInkColours, kInkColours + decoded.palette.size()));
+  EXPECT_EQ(decoded.bits, 4) << "a single curve's inks fit in 4 bits";
   EXPECT_LT(png.size(), 40000u);
+  // A class's picture, its curves in the inks beyond the sixteenth.
+  TitrationFile other = file;
+  for (Measurement& point : other.points) point.volume *= 1.2;
+  const CurveAnalysis otherAnalysis = AnalyseCurve(other.points);
+  std::vector<ClassCurve> curves;
+  for (int i = 0; i < 12; ++i) {
+    curves.push_back({"G" + std::to_string(i), i % 2 ? &other : &file, i % 2 ? &otherAnalysis : &analysis});
+  }
+  const DecodedPng classDecoded = Decode(ClassPng(curves));
+  const std::vector<Ink> classPixels = ClassPixels(curves);
+  ASSERT_EQ(classDecoded.indices.size(), classPixels.size());
+  for (size_t i = 0; i < classPixels.size(); ++i) {
+    ASSERT_EQ(classDecoded.indices[i], static_cast<uint8_t>(classPixels[i])) << "class pixel " << i;
+  }
+  EXPECT_EQ(classDecoded.bits, 8);
 #ifdef VRZ_HAVE_LIBPNG
   // And as another decoder reads it.
   png_image image{};

@@ -116,6 +116,40 @@ TEST_F(CourbeSystemTest, AnOutputThatCannotBeWrittenLeavesNoneOfThem) {
   }
 }
 
+// A read-only output is never replaced, and nothing else is written.
+TEST_F(CourbeSystemTest, AReadOnlyOutputIsRefusedAndNothingIsWritten) {
+  {
+    std::ofstream kept(directory_ / "A.png", std::ios::binary);
+    kept << "ancien";
+  }
+  fs::permissions(directory_ / "A.png", fs::perms::owner_write | fs::perms::group_write |
+                                            fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(ReadOnlyFiles({At("A.csv"), At("A.png")}), std::vector<std::string>{At("A.png")});
+  std::string error;
+  EXPECT_FALSE(WriteAllOrNothing({{At("A.csv"), "t"}, {At("A.png"), "p"}}, error));
+  EXPECT_EQ(error, At("A.png") + " : " + kReadOnlyText);
+  EXPECT_EQ(Names(), std::vector<std::string>{"A.png"});
+  EXPECT_EQ(Contents("A.png"), "ancien");
+}
+
+TEST_F(CourbeSystemTest, TwoNamesOfOneFileAreOneFile) {
+  {
+    std::ofstream one(directory_ / "ESSAI.RRR", std::ios::binary);
+    one << "x";
+    std::ofstream other(directory_ / "AUTRE.RRR", std::ios::binary);
+    other << "x";
+  }
+  fs::create_directory(directory_ / "TP");
+  EXPECT_TRUE(SameFile(At("ESSAI.RRR"), At("TP/../ESSAI.RRR")));
+  EXPECT_FALSE(SameFile(At("ESSAI.RRR"), At("AUTRE.RRR")));
+  EXPECT_FALSE(SameFile(At("ESSAI.RRR"), At("absent.RRR")));
+#ifdef _WIN32
+  // Windows names are not case-sensitive.
+  EXPECT_TRUE(SameFile(At("ESSAI.RRR"), At("essai.rrr")));
+#endif
+}
+
 // The outputs go beside the input, whichever separators the system takes.
 TEST(CourbeOutputPath, FollowsTheSystemsSeparators) {
   struct Case {

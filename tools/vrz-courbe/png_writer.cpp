@@ -179,20 +179,27 @@ std::string ZlibCompress(const std::string& bytes) {
 
 std::string IndexedPng(int width, int height, const std::vector<uint8_t>& indices,
                        const std::vector<uint32_t>& palette) {
-  if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 16 ||
+  if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 ||
       indices.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     return {};
   }
-  // Each row: filter "none", then two pixels a byte, the first in the high
-  // nibble.
-  const size_t rowBytes = (static_cast<size_t>(width) + 1) / 2;
+  for (uint8_t index : indices) {
+    if (index >= palette.size()) return {};
+  }
+  // Each row: filter "none", then the pixels; at 4 bits, two a byte, the
+  // first in the high nibble.
+  const bool nibbles = palette.size() <= 16;
+  const size_t rowBytes = nibbles ? (static_cast<size_t>(width) + 1) / 2 : static_cast<size_t>(width);
   std::string raw;
   raw.reserve((rowBytes + 1) * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) {
     raw.push_back('\0');
     const uint8_t* row = indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (!nibbles) {
+      raw.append(reinterpret_cast<const char*>(row), static_cast<size_t>(width));
+      continue;
+    }
     for (int x = 0; x < width; x += 2) {
-      if (row[x] >= palette.size() || (x + 1 < width && row[x + 1] >= palette.size())) return {};
       const uint8_t second = x + 1 < width ? row[x + 1] : 0;
       raw.push_back(static_cast<char>((row[x] << 4) | second));
     }
@@ -200,7 +207,8 @@ std::string IndexedPng(int width, int height, const std::vector<uint8_t>& indice
   std::string header;
   BigEndian(header, static_cast<uint32_t>(width));
   BigEndian(header, static_cast<uint32_t>(height));
-  header += std::string("\x04\x03\x00\x00\x00", 5);  // 4 bits, palette, deflate, no interlace
+  header.push_back(nibbles ? '\x04' : '\x08');  // bits a pixel
+  header += std::string("\x03\x00\x00\x00", 4);  // palette, deflate, no interlace
   std::string colours;
   for (uint32_t colour : palette) {
     colours.push_back(static_cast<char>(colour >> 16));

@@ -320,6 +320,36 @@ FileRead ReadTitrationBytes(const std::string& path) {
   return result;
 }
 
+std::vector<std::string> ReadOnlyFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> readOnly;
+  for (const std::string& path : paths) {
+    const std::wstring wide = Wide(path);
+    if (wide.empty()) continue;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        (attributes & FILE_ATTRIBUTE_READONLY)) {
+      readOnly.push_back(path);
+    }
+  }
+  return readOnly;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  // One file: the same volume and the same index on it.
+  auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    const std::wstring wide = Wide(path);
+    if (wide.empty()) return false;
+    Handle file(::CreateFileW(wide.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.valid() && ::GetFileInformationByHandle(file.get(), &info) != 0;
+  };
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return identity(first, a) && identity(second, b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 bool WriteAllOrNothing(const std::vector<OutputFile>& files, std::string& error) {
   std::vector<std::wstring> places;
   // A place taken by a folder fails before anything is written.
@@ -335,7 +365,7 @@ bool WriteAllOrNothing(const std::vector<OutputFile>& files, std::string& error)
       return false;
     }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      error = file.path + " : fichier en lecture seule, il n'est pas remplac\u00e9";
+      error = file.path + " : " + kReadOnlyText;
       return false;
     }
   }
