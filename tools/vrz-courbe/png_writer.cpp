@@ -88,9 +88,15 @@ uint32_t Hash(const unsigned char* at) {
 
 uint32_t Adler32(const std::string& bytes) {
   uint32_t a = 1, b = 0;
-  for (unsigned char c : bytes) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
+  // 5552 bytes at most between two reductions keep b within 32 bits.
+  for (size_t start = 0; start < bytes.size(); start += 5552) {
+    const size_t end = std::min(bytes.size(), start + 5552);
+    for (size_t i = start; i < end; ++i) {
+      a += static_cast<unsigned char>(bytes[i]);
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
   }
   return (b << 16) | a;
 }
