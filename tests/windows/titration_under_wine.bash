@@ -9,7 +9,8 @@
 # numbered COM9 is found by itself. A titration through its jump, run from
 # a folder with a space in its name, gives the curve command in its end
 # notes; that command, run by cmd, has vrz-courbe.exe analyse the saved
-# file and write the same table and pictures as the Linux vrz-courbe; a
+# file and write its French table and the same pictures as the Linux
+# vrz-courbe; a
 # vrz-courbe.exe alone on its console waits for Enter before it goes.
 #
 #   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX [VRZ_COURBE]
@@ -208,21 +209,22 @@ expected='"Z:'$(printf '%s' "$work" | tr / '\\')'\Programmes VRZ\vrz-courbe.exe"
 [[ "$command" == "$expected" ]] || fail "curve command: [$command], not [$expected]"
 printf '@echo off\r\n%s\r\n' "$command" >"$work/courbe.cmd"
 status=0
-# A French user's locale on both sides: the CSV takes decimal commas.
-(cd "$work" && LANG=fr_FR.UTF-8 LC_ALL= LC_NUMERIC= wine cmd /c courbe.cmd </dev/null \
-  >"$work/courbe.out" 2>&1) || status=$?
+# A French user's Windows: the CSV takes decimal commas and semicolons.
+(cd "$work" && LC_ALL=fr_FR.UTF-8 wine cmd /c courbe.cmd </dev/null >"$work/courbe.out" 2>&1) \
+  || status=$?
 ((status == 0)) || fail "vrz-courbe.exe status $status: $(cat "$work/courbe.out")"
-grep -q '^Équivalence : V = 10,[0-9][0-9] mL' "$work/courbe.out" \
+grep -q '^Équivalence 1 : V = 10,[0-9][0-9] mL' "$work/courbe.out" \
   || fail "no equivalence line: $(cat "$work/courbe.out")"
 grep -qF 'Écrits : A:\courbe.csv, A:\courbe.png, A:\courbe.svg' "$work/courbe.out" \
   || fail "the outputs were not said: $(cat "$work/courbe.out")"
 echo "--- vrz-courbe.exe said:"; tr -d '\r' <"$work/courbe.out"
-# The same file analysed on Linux: the same table and pictures, byte for byte.
+grep -q '^16;[0-9]*,[0-9]*;' "$work/drive/courbe.csv" \
+  || fail "the CSV is not in French: $(cat "$work/drive/courbe.csv")"
+# The same file analysed on Linux: the same pictures, byte for byte.
 mkdir "$work/linux"
 cp "$work/drive/courbe.RRR" "$work/linux/"
-LANG=fr_FR.UTF-8 LC_ALL= LC_NUMERIC= "$linux_courbe" -q "$work/linux/courbe.RRR" \
-  || fail "the Linux vrz-courbe failed"
-for output in courbe.csv courbe.png courbe.svg; do
+"$linux_courbe" -q "$work/linux/courbe.RRR" || fail "the Linux vrz-courbe failed"
+for output in courbe.png courbe.svg; do
   cmp "$work/linux/$output" "$work/drive/$output" || fail "$output differs from the Linux one"
 done
 echo "vrz-courbe.exe: $(stat -c %s "$work/drive/courbe.png") bytes of PNG, the same as on Linux"
