@@ -36,6 +36,10 @@ struct Titration {
   // first acidities are strong enough for either answer: their pKa1 is
   // checked when given).
   bool weak;
+  // Each Veq within this fraction of the step under ±0.1 pH of noise: 0.4
+  // but for a jump of 2 pH over 1 mL, which that noise blurs (0.55 at
+  // worst over 300 seeds).
+  double noisyTolerance = 0.4;
 };
 
 std::vector<Titration> LyceeTitrations() {
@@ -46,6 +50,7 @@ std::vector<Titration> LyceeTitrations() {
       {{"HCl par NaOH", 0.0836, 10, {}, 0, 0, 0, 1}, naoh, 1, false},
       {{"ac. \u00e9thano\u00efque par NaOH", 0.1043, 10, {4.76}, -1, 1, 0, 0}, naoh, 1, true},
       {{"ac. hypochloreux par NaOH", 0.0917, 10, {7.53}, -1, 1, 0, 0}, naoh, 1, true},
+      {{"acide faible de pKa 8,5 par NaOH", 0.1, 10, {8.5}, -1, 1, 0, 0}, naoh, 1, true, 0.6},
       {{"NaOH par HCl", 0.1155, 10, {}, 0, 0, 1, 0}, hcl, 1, false},
       {{"ammoniac par HCl", 0.0962, 10, {9.25}, 0, 0, 0, 0}, hcl, 1, true},
       {{"ac. mal\u00e9ique par NaOH", 0.0487, 10, {1.92, 6.23}, -2, 2, 0, 0}, naoh, 2, false},
@@ -163,9 +168,16 @@ TEST(CourbeAccuracy, EveryJumpAndPkaOfTheLyceeTitrations) {
             const Jump& jump = analysis.jumps[k];
             const double step = StepAround(schedule.volumes, visible[k]);
             EXPECT_EQ(jump.rising, titration.reagent.base);
-            EXPECT_LE(std::fabs(jump.volume - visible[k]), 0.4 * step + 1e-9)
+            const double tolerance = noise >= 0.1 ? titration.noisyTolerance : 0.4;
+            EXPECT_LE(std::fabs(jump.volume - visible[k]), tolerance * step + 1e-9)
                 << "jump " << k + 1 << " at " << jump.volume;
             EXPECT_GE(jump.uncertainty, step / 2 - 1e-9);
+            // The parallel tangents agree within half a step (a step and a
+            // half with ±0.1 pH of noise: 1.3 at worst over 300 seeds).
+            ASSERT_TRUE(jump.tangents.found);
+            EXPECT_LE(std::fabs(jump.tangents.volume - visible[k]),
+                      (noise >= 0.1 ? 1.5 : 0.5) * step)
+                << "tangents " << k + 1 << " at " << jump.tangents.volume;
             // The pH at equivalence is read on the curve, not on a chord: 7
             // for a strong acid by a strong base.
             if (noise <= 0.02) {
@@ -274,14 +286,15 @@ TEST(CourbeAccuracy, TheParallelTangentsOfASymmetricJump) {
 }
 
 TEST(CourbeAccuracy, RefinesTheSteepestSlopeToTheTopOfAParabola) {
-  // Slopes 10 - 4 (v - 10.2)^2 between points 0.5 mL apart: the steepest one
-  // sits at 10.25 mL, the parabola through the top of the peak tops at
-  // 10.2 mL exactly.
+  // Slopes (10 - 0.5 (v - 10.2)^2) / 20 between points 0.5 mL apart: the
+  // steepest one sits at 10.25 mL, the parabola through the top of the peak
+  // (on slopes over three intervals, which only lowers it) tops at 10.2 mL
+  // exactly.
   Points points = {{0, 1}};
   for (double v = 0.5; v <= 20; v += 0.5) {
     const double middle = v - 0.25;
-    const double slope = std::max(0.1, 10 - 4 * (middle - 10.2) * (middle - 10.2));
-    points.push_back({v, points.back().ph + 0.5 * slope * 0.05});
+    const double slope = std::max(0.1, 10 - 0.5 * (middle - 10.2) * (middle - 10.2)) / 20;
+    points.push_back({v, points.back().ph + 0.5 * slope});
   }
   const CurveAnalysis analysis = AnalyseCurve(points);
   ASSERT_EQ(analysis.jumps.size(), 1u);

@@ -153,6 +153,7 @@ void SplitRun(const std::vector<Slope>& slopes, const std::vector<Measurement>& 
 std::vector<SteepRun> SteepRuns(const std::vector<Slope>& slopes,
                                 const std::vector<Measurement>& points, double threshold) {
   std::vector<SteepRun> runs;
+  size_t free = 0;  // the first slope after the last run
   for (size_t i = 0; i < slopes.size();) {
     const double s = slopes[i].slope;
     if (!(std::fabs(s) > threshold)) {
@@ -174,7 +175,18 @@ std::vector<SteepRun> SteepRuns(const std::vector<Slope>& slopes,
         break;
       }
     }
-    i = run.last + 1;
+    // The jump goes on, on either side, as long as the slope stays above
+    // half the threshold and a quarter of the run's steepest: that is the
+    // pH it carries.
+    double steepest = 0;
+    for (size_t k = run.first; k <= run.last; ++k) {
+      steepest = std::max(steepest, run.direction * slopes[k].slope);
+    }
+    const double goesOn = std::max(threshold / 2, steepest / 4);
+    auto rising = [&](size_t k) { return run.direction * slopes[k].slope > goesOn; };
+    while (run.first > free && rising(run.first - 1)) --run.first;
+    while (run.last + 1 < slopes.size() && rising(run.last + 1)) ++run.last;
+    i = free = run.last + 1;
     if (PhRise(points, run) >= kJumpLeastPhRise) SplitRun(slopes, points, run, runs);
   }
   return runs;
@@ -248,6 +260,11 @@ double ParabolaTop(const std::vector<Slope>& slopes, size_t first, size_t last, 
 struct Refined {
   double volume = 0;
   double ph = 0;
+  // For a narrow jump: the interval that holds it (its first point) and the
+  // distances of its two points to the equivalence.
+  size_t interval = 0;
+  double toA = 0;
+  double toB = 0;
 };
 
 // Near an equivalence the pH goes, on either side, as the logarithm of the
@@ -273,7 +290,10 @@ std::optional<Refined> NarrowJump(const std::vector<Measurement>& points, size_t
   const double width = b.volume - a.volume;
   if (!(toA + toB >= 0.75 * width && toA + toB <= width / 0.75)) return std::nullopt;
   Refined refined;
-  refined.volume = a.volume + width * toA / (toA + toB);
+  refined.interval = peak;
+  refined.toA = width * toA / (toA + toB);
+  refined.toB = width * toB / (toA + toB);
+  refined.volume = a.volume + refined.toA;
   refined.ph = (a.ph + b.ph) / 2 + direction * (std::log10(toA) - std::log10(toB)) / 2;
   // Never beyond the two measures that hold the jump.
   refined.ph = std::clamp(refined.ph, std::min(a.ph, b.ph), std::max(a.ph, b.ph));
@@ -285,15 +305,23 @@ std::optional<Refined> NarrowJump(const std::vector<Measurement>& points, size_t
 // (point indices).
 ParallelTangents Tangents(const std::vector<Measurement>& points, const std::vector<Slope>& slopes,
                           const MonotoneCurve& curve, const SteepRun& run, size_t low,
-                          size_t high) {
+                          size_t high, const std::optional<Refined>& narrow) {
   ParallelTangents tangents;
   const int dir = run.direction;
   if (run.first < low + 1 || high < run.last + 2) return tangents;
-  // The flattest slope on each side, in the jump's direction.
+  // The flattest slope on each side, in the jump's direction, in the half
+  // of that side nearer the jump (where a ruler meets the bend of the
+  // curve), each slope taken over three intervals where there are, so that
+  // the meter's noise does not choose it.
+  auto chord = [&](size_t i) {
+    const size_t from = i > 0 ? i - 1 : i;
+    const size_t to = std::min(i + 2, points.size() - 1);
+    return (points[to].ph - points[from].ph) / (points[to].volume - points[from].volume);
+  };
   auto flattestIn = [&](size_t from, size_t to, size_t& where) {
     double flattest = INFINITY;
     for (size_t i = from; i < to; ++i) {
-      const double s = std::max(0.0, dir * slopes[i].slope);
+      const double s = std::max(0.0, dir * chord(i));
       if (s < flattest) {
         flattest = s;
         where = i;
@@ -303,8 +331,9 @@ ParallelTangents Tangents(const std::vector<Measurement>& points, const std::vec
   };
   size_t flatBefore = low;
   size_t flatAfter = run.last + 1;
-  const double before = flattestIn(low, run.first, flatBefore);
-  const double after = flattestIn(run.last + 1, high, flatAfter);
+  const double before = flattestIn((low + run.first) / 2, run.first, flatBefore);
+  const double after = flattestIn(run.last + 1, std::max((run.last + 1 + high + 1) / 2, run.last + 2),
+                                  flatAfter);
   const double slope = dir * std::max(before, after);
   // Between its flattest part and the jump, the curve bends one way: the
   // tangent of that slope is the line that holds the points on one side.
@@ -338,7 +367,18 @@ ParallelTangents Tangents(const std::vector<Measurement>& points, const std::vec
   if (!crossing) return tangents;
   double lo = points[*crossing].volume;
   double hi = points[*crossing + 1].volume;
-  for (int k = 0; k < 60; ++k) {
+  const double level = offsetMiddle + slope * (lo + hi) / 2;
+  if (narrow && narrow->interval == *crossing) {
+    // In a jump narrower than the step the curve is the two logarithms
+    // that placed the equivalence: nearly upright there.
+    const Measurement& a = points[*crossing];
+    const Measurement& b = points[*crossing + 1];
+    const double at = dir * (level - narrow->ph) <= 0
+                          ? narrow->volume - narrow->toA * std::pow(10.0, -dir * (level - a.ph))
+                          : narrow->volume + narrow->toB * std::pow(10.0, -dir * (b.ph - level));
+    lo = hi = std::clamp(at, a.volume, b.volume);
+  }
+  for (int k = 0; k < 60 && lo < hi; ++k) {
     const double mid = (lo + hi) / 2;
     (middleGap(mid) < 0 ? lo : hi) = mid;
   }
@@ -505,19 +545,44 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
     Jump jump;
     jump.rising = run.direction > 0;
     jump.peakSlope = peakSlope;
-    if (const std::optional<Refined> narrow = NarrowJump(points, peak, run.direction)) {
+    const std::optional<Refined> narrow = NarrowJump(points, peak, run.direction);
+    if (narrow) {
       jump.volume = narrow->volume;
       jump.ph = narrow->ph;
     } else {
+      // A wide jump (three slopes or more above half the steepest) is
+      // taken on the slopes over three intervals, which carry a third of
+      // the meter's noise.
+      size_t wide = 0;
+      for (size_t i = run.first; i <= run.last; ++i) {
+        wide += std::fabs(slopes[i].slope) >= peakSlope / 2;
+      }
+      std::vector<Slope> smoothed;
+      const std::vector<Slope>* fitted = &slopes;
+      size_t top = peak;
+      if (wide >= 3) {
+        smoothed = slopes;
+        for (size_t i = 1; i + 2 < points.size(); ++i) {
+          const Measurement& a = points[i - 1];
+          const Measurement& b = points[i + 2];
+          smoothed[i] = {(a.volume + b.volume) / 2, (b.ph - a.ph) / (b.volume - a.volume)};
+        }
+        fitted = &smoothed;
+        for (size_t i = run.first; i <= run.last; ++i) {
+          if (run.direction * smoothed[i].slope > run.direction * smoothed[top].slope) top = i;
+        }
+      }
+      const std::vector<Slope>& fit = *fitted;
+      const double topSlope = std::fabs(fit[top].slope);
       // The slopes above 0.6 of the peak's (the top of the peak, which the
       // meter's noise does not flatten), and one more on each side.
-      size_t first = peak;
-      while (first > run.first && std::fabs(slopes[first - 1].slope) >= peakSlope * 0.6) --first;
-      size_t last = peak;
-      while (last < run.last && std::fabs(slopes[last + 1].slope) >= peakSlope * 0.6) ++last;
-      first = std::min(first - 1, peak - 1);
-      last = std::max(last + 1, peak + 1);
-      jump.volume = ParabolaTop(slopes, first, last, peak, run.direction);
+      size_t first = top;
+      while (first > run.first && std::fabs(fit[first - 1].slope) >= topSlope * 0.6) --first;
+      size_t last = top;
+      while (last < run.last && std::fabs(fit[last + 1].slope) >= topSlope * 0.6) ++last;
+      first = std::min(first - 1, top - 1);
+      last = std::max(last + 1, top + 1);
+      jump.volume = ParabolaTop(fit, first, last, top, run.direction);
       jump.ph = curve.At(jump.volume);
     }
     size_t holding = peak;
@@ -543,7 +608,7 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
                        pointNear((slopes[peak].volume +
                                   slopes[SteepestOf(slopes, jumpRuns[r + 1])].volume) /
                                  2));
-    jump.tangents = Tangents(points, slopes, curve, run, low, high);
+    jump.tangents = Tangents(points, slopes, curve, run, low, high, narrow);
     jump.uncertainty = jump.step / 2;
     if (jump.tangents.found) {
       jump.uncertainty = std::max(jump.uncertainty, std::fabs(jump.tangents.volume - jump.volume));
