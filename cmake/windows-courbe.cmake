@@ -11,21 +11,10 @@ target_link_libraries(vrz_courbe_parts PUBLIC vrz_data shell32)
 add_executable(vrz-courbe ${CMAKE_SOURCE_DIR}/tools/vrz-courbe/main.cpp)
 target_link_libraries(vrz-courbe PRIVATE vrz_courbe_parts)
 
-if(VRZ_TESTS)
-  # The tool's tests that need no POSIX system, under Wine.
-  set(courbe_tests tools/vrz_courbe_system_test tools/png_writer_test tools/courbe_analysis_test)
-  set(courbe_test_sources ${CMAKE_SOURCE_DIR}/tests/support/charge_balance.cpp)
-  foreach(test ${courbe_tests})
-    list(APPEND courbe_test_sources ${CMAKE_SOURCE_DIR}/tests/${test}.cpp)
-  endforeach()
-  add_executable(test_courbe ${courbe_test_sources})
-  target_include_directories(test_courbe PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(test_courbe PRIVATE vrz_courbe_parts vrz_devices gtest gtest_main gmock)
-  add_test(NAME windows/test_courbe COMMAND test_courbe)
-  set_tests_properties(windows/test_courbe PROPERTIES TIMEOUT 300)
-endif()
-
-# The Windows tests read the curve command back with CommandLineToArgvW.
-if(TARGET test_windows)
+# The tool's tests that need no POSIX system (tests/tools, less those
+# cmake/sources.cmake names) are in test_shared; the Windows tests read the
+# curve command back with CommandLineToArgvW.
+if(TARGET test_shared)
+  target_link_libraries(test_shared PRIVATE vrz_courbe_parts)
   target_link_libraries(test_windows PRIVATE shell32)
 endif()
