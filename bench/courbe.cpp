@@ -4,8 +4,7 @@
 // as a counter.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -159,8 +158,8 @@ class ClassFolder {
   ClassFolder& operator=(const ClassFolder&) = delete;
 
   std::vector<std::string> Arguments() const {
-    std::vector<std::string> arguments = {"-q", "--titrant", "0,1", "--prise", "10", "--dossier",
-                                          (folder_ / "resultats").string()};
+    std::vector<std::string> arguments = {
+        "-q", "--titrant", "0,1", "--prise", "10", "--dossier", (folder_ / "resultats").string()};
     arguments.insert(arguments.end(), inputs_.begin(), inputs_.end());
     return arguments;
   }

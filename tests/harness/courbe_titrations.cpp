@@ -74,15 +74,15 @@ int main(int argc, char** argv) {
                 "HCl 0,1 mol/L (10 mL) par NaOH 0,1 mol/L : pH-m\x8Atre simul\x82", simulated);
 
   struct Group {
-    double acid;    // mol/L of the sample
-    double step;    // mL, away from the jump
-    double fine;    // mL, from 8 to 12 mL
-    double last;    // mL
-    double noise;   // pH, either way
+    double acid;   // mol/L of the sample
+    double step;   // mL, away from the jump
+    double fine;   // mL, from 8 to 12 mL
+    double last;   // mL
+    double noise;  // pH, either way
   };
-  const Group groups[] = {{0.100, 1, 0.2, 20, 0.01}, {0.098, 1, 0.5, 18, 0.02},
+  const Group groups[] = {{0.100, 1, 0.2, 20, 0.01},   {0.098, 1, 0.5, 18, 0.02},
                           {0.102, 0.5, 0.5, 20, 0.01}, {0.100, 2, 0.25, 20, 0.03},
-                          {0.095, 1, 0.2, 16, 0.02}, {0.101, 1, 0.1, 15, 0.01}};
+                          {0.095, 1, 0.2, 16, 0.02},   {0.101, 1, 0.1, 15, 0.01}};
   std::minstd_rand random(2026);
   for (size_t g = 0; g < std::size(groups); ++g) {
     const Group& group = groups[g];

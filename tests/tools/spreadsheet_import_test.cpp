@@ -164,9 +164,10 @@ class SpreadsheetImportTest : public testing::DriveDirectory {
     fs::create_directories(locales);
     const std::string localedef = FoundOnPath("localedef");
     ASSERT_FALSE(localedef.empty());
-    ASSERT_EQ(RunCommand({localedef, "-i", name, "-f", "UTF-8", (locales / (name + ".UTF-8")).string()},
-                         {"PATH=/usr/bin:/bin"}, directory_ / "localedef.log"),
-              0)
+    ASSERT_EQ(
+        RunCommand({localedef, "-i", name, "-f", "UTF-8", (locales / (name + ".UTF-8")).string()},
+                   {"PATH=/usr/bin:/bin"}, directory_ / "localedef.log"),
+        0)
         << ReadWhole(directory_ / "localedef.log");
     localePath_ = locales.string();
   }
@@ -304,8 +305,8 @@ TEST_F(SpreadsheetImportTest, TheCourbeCsvGivesNumbersInTheUsersLocale) {
               0)
         << ReadWhole(directory_ / "courbe.log");
     // Separator, text quote, UTF-8, from the first line, the locale's numbers.
-    const Rows rows = Imported({c.separator, "34", "76", "1", "", ""}, "ESSAI.csv",
-                               c.locale + ".UTF-8");
+    const Rows rows =
+        Imported({c.separator, "34", "76", "1", "", ""}, "ESSAI.csv", c.locale + ".UTF-8");
     ASSERT_EQ(rows.size(), 2 + points.size()) << ReadWhole(PathOf("ESSAI.csv"));
     EXPECT_EQ(rows[0], (std::vector<Cell>{{"string", kCommentUtf8}}));
     ASSERT_EQ(rows[1].size(), 6u);

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,11 +22,11 @@
 #include "devices/meter_model.h"
 #include "devices/posix_file_system.h"
 #include "support/headless_machine.h"
+#include "vrz-courbe/analysis.h"
 #include "vrz-courbe/command_line.h"
 #include "vrz-courbe/csv_table.h"
 #include "vrz-courbe/curve_picture.h"
 #include "vrz-courbe/decimal_text.h"
-#include "vrz-courbe/analysis.h"
 #include "vrz-courbe/file_io.h"
 #include "vrz-courbe/titration_file.h"
 
@@ -276,8 +276,8 @@ TEST(CsvStyle, FollowsTheDecimalMarkOfTheUsersNumbers) {
   // What localeconv gives in fr_FR, de_DE, es_ES, it_IT, pt_BR (a comma),
   // en_US, C (a point), and the Arabic decimal separator of ps_AF, which
   // no spreadsheet reads in a CSV.
-  for (const Case& c : {Case{",", ';', ','}, Case{".", ',', '.'}, Case{"\u066B", ',', '.'},
-                        Case{"", ',', '.'}}) {
+  for (const Case& c :
+       {Case{",", ';', ','}, Case{".", ',', '.'}, Case{"\u066B", ',', '.'}, Case{"", ',', '.'}}) {
     SCOPED_TRACE(c.decimalPoint);
     const CsvStyle style = CsvStyleForDecimalPoint(c.decimalPoint);
     EXPECT_EQ(style.separator, c.separator);
@@ -295,8 +295,8 @@ TEST(CsvStyle, TheUsersLocaleIsLookedAtAndTheProgramsPutBack) {
 TEST(FormatCsv, WritesThePointsAndBesideThemBothDerivativesWithTheirVolumes) {
   // Points 2 and 3 at the same volume: the file's points as they are, the
   // derivatives of the points the analysis took.
-  const TitrationFile file = FileOf({{0, 3}, {1, 4}, {1, 5}, {2, 7}, {4, 8}},
-                                    "acide \"\x82thano\x8Bque\"");
+  const TitrationFile file =
+      FileOf({{0, 3}, {1, 4}, {1, 5}, {2, 7}, {4, 8}}, "acide \"\x82thano\x8Bque\"");
   const CurveAnalysis analysis = AnalyseCurve(file.points);
   ASSERT_TRUE(analysis.cleaned.ok);
   ASSERT_EQ(analysis.derivative.size(), 3u);
@@ -318,11 +318,12 @@ TEST(FormatCsv, WritesThePointsAndBesideThemBothDerivativesWithTheirVolumes) {
 }
 
 TEST(FormatClassCsv, OneLinePerFileWithAsManyColumnsAsTheMostJumps) {
-  const TitrationFile strong =
-      FileOf(Titration(BenchVolumes(0), MeterModel::TitrationPh), "HCl");
-  const TitrationFile diprotic = FileOf(
-      Titration(RegularVolumes(25, 0.5), [](double v) { return AcidByBasePh(v, {2.15, 7.2}); }),
-      "H3PO4");
+  const TitrationFile strong = FileOf(Titration(BenchVolumes(0), MeterModel::TitrationPh), "HCl");
+  const TitrationFile diprotic = FileOf(Titration(RegularVolumes(25, 0.5),
+                                                  [](double v) {
+                                                    return AcidByBasePh(v, {2.15, 7.2});
+                                                  }),
+                                        "H3PO4");
   const TitrationFile flat = FileOf(Titration(RegularVolumes(20, 1), [](double) { return 7.0; }));
   const CurveAnalysis strongAnalysis = AnalyseCurve(strong.points);
   const CurveAnalysis diproticAnalysis = AnalyseCurve(diprotic.points);
@@ -354,8 +355,8 @@ TEST(FormatClassCsv, OneLinePerFileWithAsManyColumnsAsTheMostJumps) {
             "\"pKa1\";\"pKa2\";\"C (mol/L)\";\"\u00B1 C (mol/L)\";\"Remarque\"");
   const Jump& jump = strongAnalysis.jumps[0];
   EXPECT_EQ(lines[1], "\"G1.RRR\";\"HCl\";25;" + FixedDecimal(jump.volume, 2) + ";" +
-                          FixedDecimal(jump.uncertainty, 2) + ";" + FixedDecimal(jump.ph, 2) +
-                          ";" + FixedDecimal(jump.tangents.volume, 2) + ";;;;;;;0,1;0,0025;\"\"");
+                          FixedDecimal(jump.uncertainty, 2) + ";" + FixedDecimal(jump.ph, 2) + ";" +
+                          FixedDecimal(jump.tangents.volume, 2) + ";;;;;;;0,1;0,0025;\"\"");
   EXPECT_TRUE(lines[2].starts_with("\"G2.RRR\";\"H3PO4\";51;10,")) << lines[2];
   EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ';'), 15);
   EXPECT_EQ(lines[3], "\"G3.RRR\";\"\";21;;;;;;;;;;;;;\"" + NoJumpText(flatAnalysis.noJump) + "\"");
@@ -367,13 +368,12 @@ TEST(ParseUserNumber, TakesAPointOrACommaAndNothingElse) {
     const char* text;
     std::optional<double> value;
   };
-  for (const Case& c : {Case{"0,1", 0.1}, Case{"0.1", 0.1}, Case{"10", 10}, Case{"2,5e-2", 0.025},
-                        Case{"+3", 3}, Case{"-1", -1}, Case{"", std::nullopt},
-                        Case{"0,1,2", std::nullopt}, Case{"0.1,2", std::nullopt},
-                        Case{"inf", std::nullopt}, Case{"nan", std::nullopt},
-                        Case{"1e999", std::nullopt}, Case{"0x10", std::nullopt},
-                        Case{" 1", std::nullopt}, Case{"1 mL", std::nullopt},
-                        Case{"1-2", std::nullopt}, Case{",", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"0,1", 0.1}, Case{"0.1", 0.1}, Case{"10", 10}, Case{"2,5e-2", 0.025}, Case{"+3", 3},
+        Case{"-1", -1}, Case{"", std::nullopt}, Case{"0,1,2", std::nullopt},
+        Case{"0.1,2", std::nullopt}, Case{"inf", std::nullopt}, Case{"nan", std::nullopt},
+        Case{"1e999", std::nullopt}, Case{"0x10", std::nullopt}, Case{" 1", std::nullopt},
+        Case{"1 mL", std::nullopt}, Case{"1-2", std::nullopt}, Case{",", std::nullopt}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseUserNumber(c.text), c.value);
   }
@@ -473,7 +473,8 @@ TEST(PlanRun, PlacesTheOutputsBesideEachInputOrWhereAsked) {
        std::nullopt},
       {{"rep.1/SANS"}, {{"rep.1/SANS.csv", "rep.1/SANS.png", "rep.1/SANS.svg"}}, std::nullopt},
       {{".cache"}, {{".cache.csv", ".cache.png", ".cache.svg"}}, std::nullopt},
-      {{"-d", "/tmp/out/", "TP/A.RRR"}, {{"/tmp/out/A.csv", "/tmp/out/A.png", "/tmp/out/A.svg"}},
+      {{"-d", "/tmp/out/", "TP/A.RRR"},
+       {{"/tmp/out/A.csv", "/tmp/out/A.png", "/tmp/out/A.svg"}},
        std::nullopt},
       {{"--csv", "t.csv", "--svg", "c.svg", "A.RRR"}, {{"t.csv", "A.png", "c.svg"}}, std::nullopt},
       {{"TP/G1.RRR", "G2.XLS"},
@@ -504,9 +505,8 @@ TEST(PlanRun, PlacesTheOutputsBesideEachInputOrWhereAsked) {
       EXPECT_EQ(planned.plan.classOutputs->svg, c.classOutputs->svg);
     }
   }
-  const RunPlanResult twice =
-      PlanRun(ParseCommandLine({"G1.RRR", "./G1.RRR", "G2.RRR", "G1.RRR"}).commandLine,
-              SameAfterDot);
+  const RunPlanResult twice = PlanRun(
+      ParseCommandLine({"G1.RRR", "./G1.RRR", "G2.RRR", "G1.RRR"}).commandLine, SameAfterDot);
   ASSERT_EQ(twice.plan.repeats.size(), 2u);
   EXPECT_EQ(twice.plan.repeats[0].input, "./G1.RRR");
   EXPECT_EQ(twice.plan.repeats[0].first, "G1.RRR");
@@ -556,8 +556,9 @@ size_t CountInk(const std::vector<Ink>& pixels, Ink ink, int x0, int x1, int y0 
   size_t count = 0;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      count += pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                      static_cast<size_t>(x)] == ink;
+      count +=
+          pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] ==
+          ink;
     }
   }
   return count;
@@ -578,16 +579,19 @@ struct Curve {
 std::vector<Curve> Curves() {
   return {
       {"HCl", Titration(BenchVolumes(0), MeterModel::TitrationPh)},
-      {"acide \u00e9thano\u00efque", Titration(BenchVolumes(0.1), [](double v) {
-         return WeakAcidPh(v, 4.76);
-       })},
+      {"acide \u00e9thano\u00efque",
+       Titration(BenchVolumes(0.1), [](double v) { return WeakAcidPh(v, 4.76); })},
       {"ammoniac", Titration(BenchVolumes(0), [](double v) { return WeakBasePh(v, 9.25); })},
       {"H3PO4", Titration(RegularVolumes(25, 0.5),
-                          [](double v) { return AcidByBasePh(v, {2.15, 7.2}); })},
-      {"acide faible pKa 8", Titration(RegularVolumes(20, 0.5),
-                                       [](double v) { return AcidByBasePh(v, {8}); })},
-      {"acide citrique",
-       Titration(RegularVolumes(35, 0.5), [](double v) { return AcidByBasePh(v, {3.1, 4.8, 6.4}); })},
+                          [](double v) {
+                            return AcidByBasePh(v, {2.15, 7.2});
+                          })},
+      {"acide faible pKa 8",
+       Titration(RegularVolumes(20, 0.5), [](double v) { return AcidByBasePh(v, {8}); })},
+      {"acide citrique", Titration(RegularVolumes(35, 0.5),
+                                   [](double v) {
+                                     return AcidByBasePh(v, {3.1, 4.8, 6.4});
+                                   })},
   };
 }
 
@@ -627,8 +631,8 @@ TEST(CurvePicture, NoDashedLinePixelFallsInAText) {
     size_t crossed = 0;
     for (const auto& [from, to] : canvas.dashes) {
       ASSERT_TRUE(from.x == to.x || from.y == to.y);
-      const int steps = static_cast<int>(std::lround(std::max(std::fabs(to.x - from.x),
-                                                              std::fabs(to.y - from.y))));
+      const int steps = static_cast<int>(
+          std::lround(std::max(std::fabs(to.x - from.x), std::fabs(to.y - from.y))));
       for (int i = 0; i <= steps; ++i) {
         const double t = steps == 0 ? 0 : static_cast<double>(i) / steps;
         const double x = std::round(from.x + t * (to.x - from.x));
@@ -672,7 +676,8 @@ TEST(CurvePicture, TheTangentsThePkaAndTheEquivalenceStandWhereTheyAre) {
   // Each tangent, past the point where it touches, stands on its line.
   const double lo = std::min(jump.tangents.before.volume, jump.tangents.after.volume);
   const double hi = std::max(jump.tangents.before.volume, jump.tangents.after.volume);
-  for (const TangentLine& line : {jump.tangents.before, jump.tangents.after, jump.tangents.middle}) {
+  for (const TangentLine& line :
+       {jump.tangents.before, jump.tangents.after, jump.tangents.middle}) {
     size_t checked = 0;
     for (double v = lo - 0.05 * (hi - lo); v <= hi + 0.05 * (hi - lo); v += 0.05 * (hi - lo)) {
       const PicturePoint p = at(v, line.ph + line.slope * (v - line.volume));
@@ -705,9 +710,11 @@ TEST(CurvePicture, TheTangentsThePkaAndTheEquivalenceStandWhereTheyAre) {
 }
 
 TEST(CurvePicture, SaysEachJumpThePkaAndTheDerivativesUnit) {
-  const TitrationFile file =
-      FileOf(Titration(RegularVolumes(25, 0.5), [](double v) { return AcidByBasePh(v, {2.15, 7.2}); }),
-             "H3PO4 <0,1> & NaOH");
+  const TitrationFile file = FileOf(Titration(RegularVolumes(25, 0.5),
+                                              [](double v) {
+                                                return AcidByBasePh(v, {2.15, 7.2});
+                                              }),
+                                    "H3PO4 <0,1> & NaOH");
   const CurveAnalysis analysis = AnalyseCurve(file.points);
   ASSERT_EQ(analysis.jumps.size(), 2u);
   const std::string svg = CurveSvg(file, analysis);
@@ -749,6 +756,27 @@ TEST(CurvePicture, WithoutAJumpTheReasonIsOnThePicture) {
   const std::vector<Ink> pixels = CurvePixels(flat, analysis);
   EXPECT_GT(CountInk(pixels, Ink::kWarning, 0, kPictureWidth - 1, 0, 70), 100u);
   EXPECT_EQ(CountInk(pixels, Ink::kEquivalence, 0, kPictureWidth - 1), 0u);
+}
+
+TEST(CurvePicture, APkaBeforeTheFirstPointIsSaidInsteadOfMarked) {
+  // The pupil began at 6 mL: the half-equivalence, 5 mL, was not measured.
+  std::vector<double> volumes;
+  for (const double v : BenchVolumes(0)) {
+    if (v >= 6) volumes.push_back(v);
+  }
+  const TitrationFile late =
+      FileOf(Titration(volumes, [](double v) { return WeakAcidPh(v, 4.76); }));
+  const CurveAnalysis analysis = AnalyseCurve(late.points);
+  ASSERT_EQ(analysis.jumps.size(), 1u);
+  ASSERT_EQ(analysis.pkas.size(), 1u);
+  ASSERT_FALSE(analysis.pkas[0].measured);
+  const std::string svg = CurveSvg(late, analysis);
+  EXPECT_NE(
+      svg.find(">pKa : demi-\u00e9quivalence (V = " + FixedDecimal(analysis.pkas[0].volume, 2) +
+               " mL) avant la premi\u00e8re mesure</text>"),
+      std::string::npos);
+  EXPECT_EQ(svg.find(">pKa = "), std::string::npos);
+  EXPECT_EQ(CountInk(CurvePixels(late, analysis), Ink::kHalf, 0, kPictureWidth - 1), 0u);
 }
 
 TEST(CurvePicture, ExtremeValuesDrawWithoutLeavingThePicture) {
@@ -813,11 +841,10 @@ TEST(ClassPicture, EveryCurveInItsColourWithItsNameInTheLegend) {
   EXPECT_NE(ClassInk(0), ClassInk(1));
   EXPECT_EQ(ClassInk(0), ClassInk(kClassColourCount));
   const std::string svg = ClassSvg(curves);
-  EXPECT_NE(svg.find(">GROUPE1.RRR : " + FixedDecimal(strongAnalysis.jumps[0].volume, 2) +
-                     "</text>"),
-            std::string::npos);
-  EXPECT_NE(svg.find(">GROUPE2.XLS : " + FixedDecimal(weakAnalysis.jumps[0].volume, 2) +
-                     "</text>"),
+  EXPECT_NE(
+      svg.find(">GROUPE1.RRR : " + FixedDecimal(strongAnalysis.jumps[0].volume, 2) + "</text>"),
+      std::string::npos);
+  EXPECT_NE(svg.find(">GROUPE2.XLS : " + FixedDecimal(weakAnalysis.jumps[0].volume, 2) + "</text>"),
             std::string::npos);
   EXPECT_FALSE(ClassPng(curves).empty());
 }
@@ -938,9 +965,9 @@ TEST_F(CourbeCommandTest, ASavedTitrationGivesItsEquivalenceATableAndTwoPictures
   const CommandRun run = RunCourbe({"SIMUL.RRR", "--titrant", "0,1", "--prise", "10"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out.starts_with(
-      "SIMUL.RRR : 25 mesures (fichier REGRESSI), \u00ab HCl par NaOH \u00bb\n"
-      "\u00c9quivalence 1 : V = 10,00 mL"))
+  EXPECT_TRUE(
+      run.out.starts_with("SIMUL.RRR : 25 mesures (fichier REGRESSI), \u00ab HCl par NaOH \u00bb\n"
+                          "\u00c9quivalence 1 : V = 10,00 mL"))
       << run.out;
   EXPECT_NE(run.out.find("\nConcentration : C = 0,1"), std::string::npos) << run.out;
   EXPECT_TRUE(run.out.ends_with("\u00c9crits : SIMUL.csv, SIMUL.png, SIMUL.svg\n")) << run.out;
@@ -1029,10 +1056,10 @@ TEST_F(CourbeCommandTest, AReadOnlyOutputIsNeverReplacedAndNothingIsWritten) {
     std::string expected;
     for (const std::string& name : c.readOnly) {
       Put(name, "ancien " + name);
-      std::filesystem::permissions(PathOf(name), std::filesystem::perms::owner_read |
-                                                      std::filesystem::perms::group_read);
-      expected += "vrz-courbe : " + name +
-                  " : fichier en lecture seule, il n'est jamais remplac\u00e9.\n";
+      std::filesystem::permissions(
+          PathOf(name), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+      expected +=
+          "vrz-courbe : " + name + " : fichier en lecture seule, il n'est jamais remplac\u00e9.\n";
     }
     const CommandRun run = RunCourbe(c.arguments);
     EXPECT_EQ(run.status, 1);
@@ -1073,6 +1100,14 @@ TEST_F(CourbeCommandTest, AnOutputThatCannotBeWrittenLeavesNoneOfThem) {
             "\u00e9crit ailleurs).\n"
             "Rien n'a \u00e9t\u00e9 \u00e9crit.\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.RRR"}));
+  // A folder that is not there: said once, before anything is read.
+  Save("B.RRR", true, "y", Titration(BenchVolumes(0), MeterModel::TitrationPh));
+  run = RunCourbe({"A.RRR", "B.RRR", "--dossier", "absent"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "vrz-courbe : absent : ce dossier n'existe pas ; cr\u00e9ez-le ou nommez-en un autre "
+            "avec --dossier.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.RRR", "B.RRR"}));
 }
 
 TEST_F(CourbeCommandTest, AClassIsAnalysedFileByFileEvenWithAnUnreadableOne) {
@@ -1081,9 +1116,9 @@ TEST_F(CourbeCommandTest, AClassIsAnalysedFileByFileEvenWithAnUnreadableOne) {
        Titration(BenchVolumes(0.3), [](double v) { return WeakAcidPh(v, 4.76); }));
   Put("G3.RRR", "pas un titrage\r\n");
   ASSERT_TRUE(HasLocale("fr_FR.UTF-8"));
-  const CommandRun run = RunCourbe(
-      {"G1.RRR", "G2.XLS", "G3.RRR", "./G1.RRR", "--titrant", "0.1", "--prise", "10"},
-      {"LANG=fr_FR.UTF-8"});
+  const CommandRun run =
+      RunCourbe({"G1.RRR", "G2.XLS", "G3.RRR", "./G1.RRR", "--titrant", "0.1", "--prise", "10"},
+                {"LANG=fr_FR.UTF-8"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("./G1.RRR : m\u00eame fichier que G1.RRR, analys\u00e9 une seule fois\n"),
             std::string::npos)
@@ -1104,8 +1139,8 @@ TEST_F(CourbeCommandTest, AClassIsAnalysedFileByFileEvenWithAnUnreadableOne) {
             "REGRESSI .RRR, ni fichier tableur .XLS) ; rien n'est \u00e9crit pour ce fichier.\n"
             "vrz-courbe : 1 fichier sur 3 sans r\u00e9sultats : G3.RRR.\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"G1.RRR", "G1.csv", "G1.png", "G1.svg", "G2.XLS",
-                                               "G2.csv", "G2.png", "G2.svg", "G3.RRR",
-                                               "classe.csv", "classe.png", "classe.svg"}));
+                                               "G2.csv", "G2.png", "G2.svg", "G3.RRR", "classe.csv",
+                                               "classe.png", "classe.svg"}));
   const std::string table = Contents("classe.csv");
   EXPECT_NE(table.find("\r\n\"G1.RRR\";\"HCl\";25;10,00;"), std::string::npos) << table;
   EXPECT_NE(table.find("\r\n\"G2.XLS\";\"CH3COOH\";25;"), std::string::npos) << table;
@@ -1123,6 +1158,28 @@ TEST_F(CourbeCommandTest, AClassIsAnalysedFileByFileEvenWithAnUnreadableOne) {
   EXPECT_NE(Contents("classe.svg").find(">G2.XLS : "), std::string::npos);
 }
 
+TEST_F(CourbeCommandTest, InAClassOutputsThatCannotBeWrittenLeaveTheOthersWritten) {
+  Save("G1.RRR", true, "a", Titration(BenchVolumes(0), MeterModel::TitrationPh));
+  Save("G2.RRR", true, "b", Titration(BenchVolumes(0.2), MeterModel::TitrationPh));
+  std::filesystem::create_directory(PathOf("G1.svg"));
+  const CommandRun run = RunCourbe({"-q", "G1.RRR", "G2.RRR"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "vrz-courbe : G1.RRR : G1.svg : c'est un dossier, pas un fichier (l'option --dossier "
+            "\u00e9crit ailleurs) ; rien n'est \u00e9crit pour ce fichier.\n"
+            "vrz-courbe : 1 fichier sur 2 sans r\u00e9sultats : G1.RRR.\n");
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"G1.RRR", "G1.svg", "G2.RRR", "G2.csv", "G2.png", "G2.svg",
+                                      "classe.csv", "classe.png", "classe.svg"}));
+  // The class table has G1's results, and says its files are not written.
+  EXPECT_NE(Contents("classe.csv")
+                .find("\"G1.svg : c'est un dossier, pas un fichier (l'option "
+                      "--dossier \u00e9crit ailleurs)\"\r\n"),
+            std::string::npos)
+      << Contents("classe.csv");
+  EXPECT_NE(Contents("classe.svg").find(">G1.RRR : 10,"), std::string::npos);
+}
+
 TEST_F(CourbeCommandTest, APrintedReportGetsAPictureTwiceAsWide) {
   Save("A.RRR", true, "x", Titration(BenchVolumes(0), MeterModel::TitrationPh));
   ASSERT_EQ(RunCourbe({"-q", "--taille", "1600", "A.RRR"}).status, 0);
@@ -1131,9 +1188,10 @@ TEST_F(CourbeCommandTest, APrintedReportGetsAPictureTwiceAsWide) {
 
 TEST_F(CourbeCommandTest, BadUsageEndsWithStatus2AndHelpWith0) {
   Save("A.RRR", true, "x", Titration(BenchVolumes(0), MeterModel::TitrationPh));
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"--inconnue", "A.RRR"}, {"A.RRR", "--titrant", "0,1"},
-        {"A.RRR", "B.RRR", "--csv", "t.csv"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                    {"--inconnue", "A.RRR"},
+                                                    {"A.RRR", "--titrant", "0,1"},
+                                                    {"A.RRR", "B.RRR", "--csv", "t.csv"}}) {
     const CommandRun run = RunCourbe(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.ends_with(".\nEssayez \u00ab vrz-courbe --help \u00bb.\n")) << run.err;

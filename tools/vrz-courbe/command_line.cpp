@@ -89,7 +89,8 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!value(text, what)) return false;
       const std::optional<double> number = ParseUserNumber(text);
       if (!number || !(*number >= kLeastAmount && *number <= kGreatestAmount)) {
-        parse.error = "l'option " + argument + " attend " + what + ", pas \u00ab " + text + " \u00bb";
+        parse.error =
+            "l'option " + argument + " attend " + what + ", pas \u00ab " + text + " \u00bb";
         return false;
       }
       target = number;
@@ -132,8 +133,8 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
         if (text == std::to_string(800 * s)) scale = s;
       }
       if (scale == 0) {
-        parse.error = "l'option --taille attend " + std::string(what) + ", pas \u00ab " + text +
-                      " \u00bb";
+        parse.error =
+            "l'option --taille attend " + std::string(what) + ", pas \u00ab " + text + " \u00bb";
         return parse;
       }
       line.pictureScale = scale;
@@ -157,8 +158,7 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (line.titrant.has_value() != line.sample.has_value()) {
     parse.error = line.titrant ? "--titrant sans --prise" : "--prise sans --titrant";
-    parse.error +=
-        " : la concentration a besoin des deux (--titrant C en mol/L, --prise V en mL)";
+    parse.error += " : la concentration a besoin des deux (--titrant C en mol/L, --prise V en mL)";
     return parse;
   }
   if (line.className.find_first_of("/\\") != std::string::npos || line.className == "." ||
@@ -242,11 +242,12 @@ RunPlanResult PlanRun(const CommandLine& line, const SameFileTest& sameFile) {
     }
     for (size_t j = 0; j < i; ++j) {
       if (*written[i].path == *written[j].path || sameFile(*written[i].path, *written[j].path)) {
-        result.error = *written[i].path + " recevrait " + written[j].what + " et " +
-                       written[i].what;
+        result.error =
+            *written[i].path + " recevrait " + written[j].what + " et " + written[i].what;
         if (written[i].what == written[j].what) {
-          result.error = "le tableau et les deux images doivent aller dans trois fichiers "
-                         "diff\u00e9rents";
+          result.error =
+              "le tableau et les deux images doivent aller dans trois fichiers "
+              "diff\u00e9rents";
         } else if (plan.classOutputs && written[i].what == "un r\u00e9sultat de la classe") {
           result.error += " (--classe donne un autre nom aux r\u00e9sultats de la classe)";
         }

@@ -71,16 +71,18 @@ std::string UserDecimalPoint() {
   return mark;
 }
 
-CsvStyle CsvStyleFromEnvironment() { return CsvStyleForDecimalPoint(UserDecimalPoint()); }
+CsvStyle CsvStyleFromEnvironment() {
+  return CsvStyleForDecimalPoint(UserDecimalPoint());
+}
 
 std::string FormatCsv(const TitrationFile& file, const CurveAnalysis& analysis, CsvStyle style) {
   std::string csv = "\xEF\xBB\xBF";
   csv += Quoted(Cp437ToUtf8(file.comment));
   csv += "\r\n";
-  csv += Line({Quoted("V (mL)"), Quoted("pH"), Quoted("V milieu (mL)"),
-               Quoted("dpH/dV (mL\u207B\u00B9)"), Quoted("V milieu (mL)"),
-               Quoted("d\u00B2pH/dV\u00B2 (mL\u207B\u00B2)")},
-              style);
+  csv += Line(
+      {Quoted("V (mL)"), Quoted("pH"), Quoted("V milieu (mL)"), Quoted("dpH/dV (mL\u207B\u00B9)"),
+       Quoted("V milieu (mL)"), Quoted("d\u00B2pH/dV\u00B2 (mL\u207B\u00B2)")},
+      style);
   const std::vector<Slope>& first = analysis.derivative;
   const std::vector<Slope>& second = analysis.secondDerivative;
   const size_t rows = std::max({file.points.size(), first.size(), second.size()});

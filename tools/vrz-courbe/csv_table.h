@@ -38,8 +38,8 @@ std::string FormatCsv(const TitrationFile& file, const CurveAnalysis& analysis, 
 
 // One file of a class: what it gave, or why it gave nothing.
 struct ClassEntry {
-  std::string input;                       // as named on the command line
-  const TitrationFile* file = nullptr;     // null when unreadable
+  std::string input;                        // as named on the command line
+  const TitrationFile* file = nullptr;      // null when unreadable
   const CurveAnalysis* analysis = nullptr;  // null when unreadable
   std::optional<Concentration> concentration;
   std::string problem;  // French, UTF-8: why the file gave no result

@@ -19,8 +19,18 @@ const uint32_t kInkColours[kInkCount] = {
     0xE08A00,  // parallel tangents
     0xB00000,  // a warning: no jump, a pKa out of the measures
     // A class's curves: twelve colours far apart, dark enough on white.
-    0x1F77B4, 0xD62728, 0x2CA02C, 0xFF7F0E, 0x9467BD, 0x8C564B, 0xE377C2, 0x17BECF, 0xA0A010,
-    0x606060, 0x000080, 0x800000,
+    0x1F77B4,
+    0xD62728,
+    0x2CA02C,
+    0xFF7F0E,
+    0x9467BD,
+    0x8C564B,
+    0xE377C2,
+    0x17BECF,
+    0xA0A010,
+    0x606060,
+    0x000080,
+    0x800000,
 };
 
 Ink ClassInk(size_t index) {
@@ -104,8 +114,7 @@ bool Clip(PicturePoint& from, PicturePoint& to, const PictureBox& box) {
   double enter = 0;
   double leave = 1;
   const double p[] = {-dx, dx, -dy, dy};
-  const double q[] = {from.x - box.left, box.right - from.x, from.y - box.top,
-                      box.bottom - from.y};
+  const double q[] = {from.x - box.left, box.right - from.x, from.y - box.top, box.bottom - from.y};
   for (int i = 0; i < 4; ++i) {
     if (p[i] == 0) {
       if (q[i] < 0) return false;
@@ -208,8 +217,9 @@ std::vector<std::string> Notes(const CurveAnalysis& analysis) {
   }
   for (const HalfEquivalence& half : analysis.pkas) {
     if (!half.measured) {
-      notes.push_back("pKa" + std::to_string(half.index) + " : demi-\x82quivalence (V = " +
-                      FixedDecimal(half.volume, 2) + " mL) avant la premi\x8Are mesure");
+      notes.push_back("pKa" + (analysis.jumps.size() > 1 ? std::to_string(half.index) : "") +
+                      " : demi-\x82quivalence (V = " + FixedDecimal(half.volume, 2) +
+                      " mL) avant la premi\x8Are mesure");
     }
   }
   if (notes.size() > 3) notes.resize(3);
@@ -356,10 +366,10 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
   for (size_t i = 0; i < analysis.jumps.size(); ++i) {
     const Jump& jump = analysis.jumps[i];
     marks.push_back({at(jump.volume, jump.ph),
-                     "E" + (several ? std::to_string(i + 1) : std::string()) + " : V = " +
-                         FixedDecimal(jump.volume, 2) + " \xF1 " +
-                         FixedDecimal(jump.uncertainty, 2) + " mL ; pH = " +
-                         FixedDecimal(jump.ph, 2),
+                     "E" + (several ? std::to_string(i + 1) : std::string()) +
+                         " : V = " + FixedDecimal(jump.volume, 2) + " \xF1 " +
+                         FixedDecimal(jump.uncertainty, 2) +
+                         " mL ; pH = " + FixedDecimal(jump.ph, 2),
                      Ink::kEquivalence});
   }
   size_t measuredPkas = 0;
@@ -367,9 +377,9 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
   for (const HalfEquivalence& half : analysis.pkas) {
     if (!half.measured) continue;
     marks.push_back({at(half.volume, half.pka),
-                     "pKa" + (several ? std::to_string(half.index) : "") +
-                         " = " + FixedDecimal(half.pka, 2) + " (V = " +
-                         FixedDecimal(half.volume, 2) + " mL)",
+                     "pKa" + (several ? std::to_string(half.index) : "") + " = " +
+                         FixedDecimal(half.pka, 2) + " (V = " + FixedDecimal(half.volume, 2) +
+                         " mL)",
                      Ink::kHalf});
   }
   std::vector<Segment> dashes;
@@ -410,16 +420,17 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
         const PicturePoint place{mark.at.x + dx, mark.at.y + candidate.dy};
         const PictureBox box = TextBox(place, mark.text, TextSize::kLarge, anchor);
         const PictureBox room = Grown(box, 2);
-        double cost = 0.01 * order++;
+        // Nearer is better: one row further costs about a curve crossed.
+        double cost = 0.01 * order++ + 0.8 * std::fabs(candidate.dy) / 16;
         if (box.left < plot.left + 2 || box.right > plot.right - 2 || box.top < plot.top + 2 ||
             box.bottom > plot.bottom - 2) {
           cost += 10000;
         }
         for (const PictureBox& other : layout.labels) cost += Overlap(room, other) ? 1000 : 0;
-        for (const Segment& dash : dashes) cost += Crosses(dash.first, dash.second, room) ? 100 : 0;
+        for (const Segment& dash : dashes) cost += Crosses(dash.first, dash.second, room) ? 12 : 0;
         for (const Mark& other : marks) {
-          cost += Overlap(room, Grown({other.at.x, other.at.y, other.at.x, other.at.y}, 7)) ? 100
-                                                                                           : 0;
+          cost +=
+              Overlap(room, Grown({other.at.x, other.at.y, other.at.x, other.at.y}, 7)) ? 100 : 0;
         }
         for (const Segment& segment : lines) {
           cost += Crosses(segment.first, segment.second, room) ? 1 : 0;
@@ -458,12 +469,13 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
   };
   entry("pH mesur\x82", Ink::kCurve, [&](PicturePoint p) { canvas.Cross(p, Ink::kCurve); });
   if (!slopes.empty()) {
-    entry("d\x82riv\x82"
-          "e",
-          Ink::kDerivative, [&](PicturePoint p) {
-            canvas.Line({p.x - 10, p.y}, {p.x + 8, p.y}, Ink::kDerivative, 1, Stroke::kSolid);
-            canvas.Dot(p, Ink::kDerivative);
-          });
+    entry(
+        "d\x82riv\x82"
+        "e",
+        Ink::kDerivative, [&](PicturePoint p) {
+          canvas.Line({p.x - 10, p.y}, {p.x + 8, p.y}, Ink::kDerivative, 1, Stroke::kSolid);
+          canvas.Dot(p, Ink::kDerivative);
+        });
   }
   if (!analysis.jumps.empty()) {
     entry("\x82quivalence", Ink::kEquivalence,
@@ -514,9 +526,10 @@ void DrawClass(Canvas& canvas, const std::vector<ClassCurve>& curves) {
   const Axis volume =
       MakeAxis(extents.firstVolume, extents.lastVolume, 10, kPlotLeft, kClassPlotRight);
   const Axis ph = MakeAxis(extents.lowestPh, extents.highestPh, 8, kPlotBottom, kPlotTop);
-  DrawFrame(canvas,
-            std::to_string(curves.size()) + " titrages superpos\x82s : pH = f(V) et \x82quivalences",
-            kClassPictureWidth, volume, ph, kPlotLeft, kClassPlotRight, kPlotTop, kPlotBottom);
+  DrawFrame(
+      canvas,
+      std::to_string(curves.size()) + " titrages superpos\x82s : pH = f(V) et \x82quivalences",
+      kClassPictureWidth, volume, ph, kPlotLeft, kClassPlotRight, kPlotTop, kPlotBottom);
   for (size_t i = 0; i < curves.size(); ++i) {
     std::vector<PicturePoint> line;
     for (const Measurement& point : DrawnPoints(*curves[i].file, *curves[i].analysis)) {
@@ -564,8 +577,8 @@ void DrawClass(Canvas& canvas, const std::vector<ClassCurve>& curves) {
   const double legendY = kPictureHeight - 16;
   canvas.Ring({kPlotLeft + 8, legendY}, Ink::kAxis);
   canvas.Text({kPlotLeft + 20, legendY},
-              "\x82quivalences de chaque titrage (leurs valeurs : le tableau de la classe)", Ink::kAxis,
-              TextSize::kLarge, Anchor::kStart);
+              "\x82quivalences de chaque titrage (leurs valeurs : le tableau de la classe)",
+              Ink::kAxis, TextSize::kLarge, Anchor::kStart);
 }
 
 }  // namespace vrz::courbe

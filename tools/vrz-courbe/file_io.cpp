@@ -147,17 +147,23 @@ FileRead ReadTitrationBytes(const std::string& path) {
 
 std::vector<std::string> ReadOnlyFiles(const std::vector<std::string>& paths) {
   namespace fs = std::filesystem;
-  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write |
-                               fs::perms::others_write;
+  constexpr fs::perms kWrite =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   std::vector<std::string> readOnly;
   for (const std::string& path : paths) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
-    if (!error && fs::is_regular_file(status) && (status.permissions() & kWrite) == fs::perms::none) {
+    if (!error && fs::is_regular_file(status) &&
+        (status.permissions() & kWrite) == fs::perms::none) {
       readOnly.push_back(path);
     }
   }
   return readOnly;
+}
+
+bool IsDirectory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) && !error;
 }
 
 bool SameFile(const std::string& first, const std::string& second) {

@@ -55,9 +55,11 @@ struct OutputFile {
 // An existing file without any write permission is read-only: vrz-courbe
 // never replaces it, whoever runs it (root included). The paths of `paths`
 // that are such files, in order.
-inline constexpr char kReadOnlyText[] =
-    "fichier en lecture seule, il n'est jamais remplac\u00e9";
+inline constexpr char kReadOnlyText[] = "fichier en lecture seule, il n'est jamais remplac\u00e9";
 std::vector<std::string> ReadOnlyFiles(const std::vector<std::string>& paths);
+
+// Whether `path` is an existing directory.
+bool IsDirectory(const std::string& path);
 
 // Whether the two names are one existing file (a link, "./A" and "A").
 bool SameFile(const std::string& first, const std::string& second);

@@ -1,5 +1,7 @@
 // The run of vrz-courbe: the plan, then each titration read and analysed,
 // every output checked, then written, and what was done said.
+#include "vrz-courbe/run.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,7 +12,6 @@
 #include "vrz-courbe/csv_table.h"
 #include "vrz-courbe/curve_picture.h"
 #include "vrz-courbe/file_io.h"
-#include "vrz-courbe/run.h"
 #include "vrz-courbe/titration_file.h"
 
 namespace vrz::courbe {
@@ -60,8 +61,7 @@ void Analyse(Titration& titration, const CommandLine& line, CsvStyle style) {
       {titration.paths.svg, CurveSvg(titration.file, titration.analysis, line.pictureScale)},
   };
   if (titration.outputs[1].bytes.empty()) {
-    titration.problem =
-        titration.paths.png + " : l'image PNG n'a pas pu \u00eatre cod\u00e9e";
+    titration.problem = titration.paths.png + " : l'image PNG n'a pas pu \u00eatre cod\u00e9e";
     titration.outputs.clear();
     return;
   }
@@ -108,6 +108,13 @@ int RunCourbe(const std::vector<std::string>& arguments) {
   }
   const RunPlan& plan = planned.plan;
   const bool single = plan.files.size() == 1;
+  if (!line.directory.empty() && !IsDirectory(line.directory)) {
+    std::fprintf(stderr,
+                 "vrz-courbe : %s : ce dossier n'existe pas ; cr\u00e9ez-le ou nommez-en un "
+                 "autre avec --dossier.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
+                 line.directory.c_str());
+    return kStatusBadFile;
+  }
 
   const CsvStyle style = CsvStyleFromEnvironment();
   std::vector<Titration> titrations;
@@ -123,45 +130,21 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     return kStatusBadFile;
   }
 
-  // The class's outputs, from every file that was read.
-  std::vector<OutputFile> classOutputs;
-  size_t analysedCount = 0;
-  for (const Titration& titration : titrations) analysedCount += titration.analysed;
-  if (plan.classOutputs && analysedCount > 0) {
-    std::vector<ClassEntry> entries;
-    std::vector<ClassCurve> curves;
-    for (const Titration& titration : titrations) {
-      const bool read = titration.parsed;
-      entries.push_back({titration.input, read ? &titration.file : nullptr,
-                         read ? &titration.analysis : nullptr, titration.concentration,
-                         titration.problem});
-      if (titration.analysed) {
-        // The legend names the file, without its folder.
-        const size_t slash = titration.input.find_last_of(kPathSeparators);
-        curves.push_back({slash == std::string::npos ? titration.input
-                                                     : titration.input.substr(slash + 1),
-                          &titration.file, &titration.analysis});
-      }
-    }
-    classOutputs = {
-        {plan.classOutputs->csv, FormatClassCsv(entries, style)},
-        {plan.classOutputs->png, ClassPng(curves, line.pictureScale)},
-        {plan.classOutputs->svg, ClassSvg(curves, line.pictureScale)},
-    };
-    if (classOutputs[1].bytes.empty()) {
-      std::fprintf(stderr, "vrz-courbe : %s : l'image PNG n'a pas pu \u00eatre cod\u00e9e.\n",
-                   classOutputs[1].path.c_str());
-      classOutputs.clear();
-    }
-  }
-
   // A read-only file is never replaced: one in the way, and nothing at all
   // is written.
   std::vector<std::string> paths;
   for (const Titration& titration : titrations) {
     for (const OutputFile& output : titration.outputs) paths.push_back(output.path);
   }
-  for (const OutputFile& output : classOutputs) paths.push_back(output.path);
+  size_t analysedCount = 0;
+  for (const Titration& titration : titrations) analysedCount += titration.analysed;
+  const bool classWritten = plan.classOutputs && analysedCount > 0;
+  if (classWritten) {
+    for (const std::string* path :
+         {&plan.classOutputs->csv, &plan.classOutputs->png, &plan.classOutputs->svg}) {
+      paths.push_back(*path);
+    }
+  }
   const std::vector<std::string> readOnly = ReadOnlyFiles(paths);
   if (!readOnly.empty()) {
     for (const std::string& path : readOnly) {
@@ -178,22 +161,21 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     }
   }
   std::vector<std::string> failed;
+  // Each file's outputs all or none; one that cannot be written leaves the
+  // others to be.
   for (Titration& titration : titrations) {
     if (titration.analysed) {
       std::string error;
-      if (!WriteAllOrNothing(titration.outputs, error)) {
-        if (single) {
-          std::fprintf(stderr, "vrz-courbe : %s%s.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
-                       error.c_str(), kElsewhere);
-          return kStatusBadFile;
-        }
-        titration.problem = error + kElsewhere;
-      } else if (!line.quiet) {
-        PrintResults(titration);
-        continue;
-      } else {
+      if (WriteAllOrNothing(titration.outputs, error)) {
+        if (!line.quiet) PrintResults(titration);
         continue;
       }
+      if (single) {
+        std::fprintf(stderr, "vrz-courbe : %s%s.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
+                     error.c_str(), kElsewhere);
+        return kStatusBadFile;
+      }
+      titration.problem = error + kElsewhere;
     }
     std::fflush(stdout);
     std::fprintf(stderr, "vrz-courbe : %s : %s ; rien n'est \u00e9crit pour ce fichier.\n",
@@ -201,7 +183,38 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     failed.push_back(titration.input);
   }
 
+  // The class's outputs, from every file that was read (a file whose own
+  // outputs could not be written says so in its remark).
+  std::vector<OutputFile> classOutputs;
   bool classFailed = false;
+  if (classWritten) {
+    std::vector<ClassEntry> entries;
+    std::vector<ClassCurve> curves;
+    for (const Titration& titration : titrations) {
+      const bool read = titration.parsed;
+      entries.push_back({titration.input, read ? &titration.file : nullptr,
+                         read ? &titration.analysis : nullptr, titration.concentration,
+                         titration.problem});
+      if (titration.analysed) {
+        // The legend names the file, without its folder.
+        const size_t slash = titration.input.find_last_of(kPathSeparators);
+        curves.push_back(
+            {slash == std::string::npos ? titration.input : titration.input.substr(slash + 1),
+             &titration.file, &titration.analysis});
+      }
+    }
+    classOutputs = {
+        {plan.classOutputs->csv, FormatClassCsv(entries, style)},
+        {plan.classOutputs->png, ClassPng(curves, line.pictureScale)},
+        {plan.classOutputs->svg, ClassSvg(curves, line.pictureScale)},
+    };
+    if (classOutputs[1].bytes.empty()) {
+      std::fprintf(stderr, "vrz-courbe : %s : l'image PNG n'a pas pu \u00eatre cod\u00e9e.\n",
+                   classOutputs[1].path.c_str());
+      classOutputs.clear();
+      classFailed = true;
+    }
+  }
   if (!classOutputs.empty()) {
     std::string error;
     if (!WriteAllOrNothing(classOutputs, error)) {
