@@ -100,6 +100,19 @@ void BM_CourbeAnalysisTwoNoisyJumps(benchmark::State& state) {
 }
 BENCHMARK(BM_CourbeAnalysisTwoNoisyJumps)->Unit(benchmark::kMicrosecond);
 
+// A file of 10,000 points (a logger's, not a pupil's): the analysis stays
+// linear in the points.
+void BM_CourbeAnalysisTenThousandPoints(benchmark::State& state) {
+  std::vector<vrz::Measurement> points;
+  for (int i = 0; i < 10000; ++i) {
+    points.push_back({0.002 * i, vrz::MeterModel::TitrationPh(0.002 * i)});
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vrz::courbe::AnalyseCurve(points).jumps.data());
+  }
+}
+BENCHMARK(BM_CourbeAnalysisTenThousandPoints)->Unit(benchmark::kMillisecond);
+
 void BM_CourbeRaster(benchmark::State& state) {
   const vrz::courbe::TitrationFileParse parse = vrz::courbe::ParseTitrationFile(HundredPointFile());
   const vrz::courbe::CurveAnalysis found = vrz::courbe::AnalyseCurve(parse.file.points);

@@ -19,8 +19,8 @@ namespace vrz::courbe {
 namespace {
 
 using Points = std::vector<Measurement>;
-using testing::Reagent;
 using testing::EquivalenceVolumes;
+using testing::Reagent;
 using testing::Sample;
 using testing::TitrationPh;
 using testing::TitrationPoints;
@@ -54,8 +54,7 @@ std::vector<Titration> LyceeTitrations() {
       {{"NaOH par HCl", 0.1155, 10, {}, 0, 0, 1, 0}, hcl, 1, false},
       {{"ammoniac par HCl", 0.0962, 10, {9.25}, 0, 0, 0, 0}, hcl, 1, true},
       {{"ac. mal\u00e9ique par NaOH", 0.0487, 10, {1.92, 6.23}, -2, 2, 0, 0}, naoh, 2, false},
-      {{"ac. phosphorique par NaOH", 0.0541, 10, {2.15, 7.20, 12.32}, -3, 3, 0, 0}, naoh, 2,
-       false},
+      {{"ac. phosphorique par NaOH", 0.0541, 10, {2.15, 7.20, 12.32}, -3, 3, 0, 0}, naoh, 2, false},
       {{"carbonate de sodium par HCl", 0.0473, 10, {6.35, 10.33}, -2, 0, 2, 0}, hcl, 2, true},
   };
 }
@@ -152,81 +151,81 @@ TEST(CourbeAccuracy, EveryJumpAndPkaOfTheLyceeTitrations) {
       const Points exact = TitrationPoints(titration.sample, titration.reagent, schedule.volumes);
       for (const double noise : {0.0, 0.02, 0.1}) {
         for (uint32_t seed = 1; seed <= (noise > 0 ? 20u : 1u); ++seed) {
-          const std::string what = titration.sample.name + ", " + schedule.name +
-                                   (noise > 0 ? ", \u00b1" + std::to_string(noise).substr(0, 4)
-                                              : std::string());
+          const std::string what =
+              titration.sample.name + ", " + schedule.name +
+              (noise > 0 ? ", \u00b1" + std::to_string(noise).substr(0, 4) : std::string());
           SCOPED_TRACE(what + " seed " + std::to_string(seed));
           // A lambda, so that a failed ASSERT ends this case only.
           [&] {
-          const CurveAnalysis analysis =
-              AnalyseCurve(noise > 0 ? WithNoise(exact, noise, seed) : exact);
-          ASSERT_TRUE(analysis.cleaned.ok);
-          ASSERT_EQ(analysis.jumps.size(), visible.size())
-              << "reason " << static_cast<int>(analysis.noJump);
-          EXPECT_FALSE(analysis.steepAtEnd);
-          for (size_t k = 0; k < visible.size(); ++k) {
-            const Jump& jump = analysis.jumps[k];
-            const double step = StepAround(schedule.volumes, visible[k]);
-            EXPECT_EQ(jump.rising, titration.reagent.base);
-            const double tolerance = noise >= 0.1 ? titration.noisyTolerance : 0.4;
-            EXPECT_LE(std::fabs(jump.volume - visible[k]), tolerance * step + 1e-9)
-                << "jump " << k + 1 << " at " << jump.volume;
-            EXPECT_GE(jump.uncertainty, step / 2 - 1e-9);
-            // The parallel tangents agree within half a step (a step and a
-            // half with ±0.1 pH of noise: 1.3 at worst over 300 seeds).
-            ASSERT_TRUE(jump.tangents.found);
-            EXPECT_LE(std::fabs(jump.tangents.volume - visible[k]),
-                      (noise >= 0.1 ? 1.5 : 0.5) * step)
-                << "tangents " << k + 1 << " at " << jump.tangents.volume;
-            // The pH at equivalence is read on the curve, not on a chord: 7
-            // for a strong acid by a strong base.
-            if (noise <= 0.02) {
-              EXPECT_NEAR(jump.ph, TitrationPh(titration.sample, titration.reagent, visible[k]),
-                          0.3)
-                  << "jump " << k + 1;
+            const CurveAnalysis analysis =
+                AnalyseCurve(noise > 0 ? WithNoise(exact, noise, seed) : exact);
+            ASSERT_TRUE(analysis.cleaned.ok);
+            ASSERT_EQ(analysis.jumps.size(), visible.size())
+                << "reason " << static_cast<int>(analysis.noJump);
+            EXPECT_FALSE(analysis.steepAtEnd);
+            for (size_t k = 0; k < visible.size(); ++k) {
+              const Jump& jump = analysis.jumps[k];
+              const double step = StepAround(schedule.volumes, visible[k]);
+              EXPECT_EQ(jump.rising, titration.reagent.base);
+              const double tolerance = noise >= 0.1 ? titration.noisyTolerance : 0.4;
+              EXPECT_LE(std::fabs(jump.volume - visible[k]), tolerance * step + 1e-9)
+                  << "jump " << k + 1 << " at " << jump.volume;
+              EXPECT_GE(jump.uncertainty, step / 2 - 1e-9);
+              // The parallel tangents agree within half a step (a step and a
+              // half with ±0.1 pH of noise: 1.3 at worst over 300 seeds).
+              ASSERT_TRUE(jump.tangents.found);
+              EXPECT_LE(std::fabs(jump.tangents.volume - visible[k]),
+                        (noise >= 0.1 ? 1.5 : 0.5) * step)
+                  << "tangents " << k + 1 << " at " << jump.tangents.volume;
+              // The pH at equivalence is read on the curve, not on a chord: 7
+              // for a strong acid by a strong base.
+              if (noise <= 0.02) {
+                EXPECT_NEAR(jump.ph, TitrationPh(titration.sample, titration.reagent, visible[k]),
+                            0.3)
+                    << "jump " << k + 1;
+              }
+              if (seed == 1) {
+                Row row;
+                row.what = what + (visible.size() > 1 ? ", saut " + std::to_string(k + 1) : "");
+                row.trueVolume = visible[k];
+                row.found = jump.volume;
+                row.tangents = jump.tangents.found ? jump.tangents.volume : NAN;
+                row.errorOverStep = std::fabs(jump.volume - visible[k]) / step;
+                row.truePh = TitrationPh(titration.sample, titration.reagent, visible[k]);
+                row.foundPh = jump.ph;
+                table.push_back(row);
+              }
             }
-            if (seed == 1) {
-              Row row;
-              row.what = what + (visible.size() > 1 ? ", saut " + std::to_string(k + 1) : "");
-              row.trueVolume = visible[k];
-              row.found = jump.volume;
-              row.tangents = jump.tangents.found ? jump.tangents.volume : NAN;
-              row.errorOverStep = std::fabs(jump.volume - visible[k]) / step;
-              row.truePh = TitrationPh(titration.sample, titration.reagent, visible[k]);
-              row.foundPh = jump.ph;
-              table.push_back(row);
+            // The pKa values: each read where the method says, none for a
+            // strong acid or base.
+            if (titration.sample.pkas.empty()) {
+              EXPECT_TRUE(analysis.pkas.empty()) << "a pKa for a strong acid or base";
+              EXPECT_FALSE(analysis.weak);
             }
-          }
-          // The pKa values: each read where the method says, none for a
-          // strong acid or base.
-          if (titration.sample.pkas.empty()) {
-            EXPECT_TRUE(analysis.pkas.empty()) << "a pKa for a strong acid or base";
-            EXPECT_FALSE(analysis.weak);
-          }
-          for (const HalfEquivalence& half : analysis.pkas) {
-            ASSERT_TRUE(half.measured);
-            size_t k = 0;
-            while (k + 1 < visible.size() && half.volume > visible[k]) ++k;
-            const double trueHalf = ((k == 0 ? 0 : visible[k - 1]) + visible[k]) / 2;
-            const double truePka = TitrationPh(titration.sample, titration.reagent, trueHalf);
-            EXPECT_NEAR(half.pka, truePka, 0.1) << "pKa at " << half.volume;
-            // Numbered from the most acidic couple: a base titrated by an
-            // acid shows its least acidic first.
-            EXPECT_EQ(half.index, titration.reagent.base ? k + 1 : visible.size() - k);
-            if (seed == 1) {
-              for (Row& row : table) {
-                if (row.what.rfind(what, 0) == 0 && std::isnan(row.truePka) &&
-                    row.trueVolume == visible[k]) {
-                  row.truePka = truePka;
-                  row.foundPka = half.pka;
+            for (const HalfEquivalence& half : analysis.pkas) {
+              ASSERT_TRUE(half.measured);
+              size_t k = 0;
+              while (k + 1 < visible.size() && half.volume > visible[k]) ++k;
+              const double trueHalf = ((k == 0 ? 0 : visible[k - 1]) + visible[k]) / 2;
+              const double truePka = TitrationPh(titration.sample, titration.reagent, trueHalf);
+              EXPECT_NEAR(half.pka, truePka, 0.1) << "pKa at " << half.volume;
+              // Numbered from the most acidic couple: a base titrated by an
+              // acid shows its least acidic first.
+              EXPECT_EQ(half.index, titration.reagent.base ? k + 1 : visible.size() - k);
+              if (seed == 1) {
+                for (Row& row : table) {
+                  if (row.what.rfind(what, 0) == 0 && std::isnan(row.truePka) &&
+                      row.trueVolume == visible[k]) {
+                    row.truePka = truePka;
+                    row.foundPka = half.pka;
+                  }
                 }
               }
             }
-          }
-          if (titration.weak) {
-            ASSERT_FALSE(analysis.pkas.empty());
-            EXPECT_EQ(analysis.pkas.front().volume, analysis.jumps.front().volume / 2);
-          }
+            if (titration.weak) {
+              ASSERT_FALSE(analysis.pkas.empty());
+              EXPECT_EQ(analysis.pkas.front().volume, analysis.jumps.front().volume / 2);
+            }
           }();
         }
       }
@@ -235,7 +234,6 @@ TEST(CourbeAccuracy, EveryJumpAndPkaOfTheLyceeTitrations) {
   PrintTable(table);
 }
 
-
 // A curve of two jumps of 4 pH each, as steep as each other, at 8 and
 // 16 mL: both are reported whatever the noise, never one or the other.
 TEST(CourbeAccuracy, TwoJumpsOfTheSameHeightAreBothReported) {
@@ -243,8 +241,8 @@ TEST(CourbeAccuracy, TwoJumpsOfTheSameHeightAreBothReported) {
     SCOPED_TRACE(seed);
     Points points;
     for (double v = 0; v <= 24 + 1e-9; v += 0.5) {
-      points.push_back({v, 3 + 2 * (std::tanh((v - 8.1) / 0.4) + 1) +
-                               2 * (std::tanh((v - 16.2) / 0.4) + 1)});
+      points.push_back(
+          {v, 3 + 2 * (std::tanh((v - 8.1) / 0.4) + 1) + 2 * (std::tanh((v - 16.2) / 0.4) + 1)});
     }
     const CurveAnalysis analysis = AnalyseCurve(WithNoise(points, 0.1, seed));
     ASSERT_EQ(analysis.jumps.size(), 2u);
@@ -281,8 +279,8 @@ TEST(CourbeAccuracy, TheParallelTangentsOfASymmetricJump) {
       EXPECT_LE(point.ph, line(tangents.after, point.volume) + 1e-9);
     }
   }
-  EXPECT_NEAR(line(tangents.middle, 3),
-              (line(tangents.before, 3) + line(tangents.after, 3)) / 2, 1e-9);
+  EXPECT_NEAR(line(tangents.middle, 3), (line(tangents.before, 3) + line(tangents.after, 3)) / 2,
+              1e-9);
 }
 
 TEST(CourbeAccuracy, RefinesTheSteepestSlopeToTheTopOfAParabola) {
@@ -331,7 +329,8 @@ TEST(CourbeAccuracy, AJumpNotFinishedAfterOthersIsSaid) {
 
 TEST(PhAtVolume, FollowsThePointsWithoutOvershooting) {
   const Points points = {{0, 3}, {1, 3.2}, {2, 3.3}, {3, 10.8}, {4, 11}, {5, 11.1}};
-  for (const Measurement& point : points) EXPECT_DOUBLE_EQ(PhAtVolume(points, point.volume), point.ph);
+  for (const Measurement& point : points)
+    EXPECT_DOUBLE_EQ(PhAtVolume(points, point.volume), point.ph);
   EXPECT_EQ(PhAtVolume(points, -1), 3);
   EXPECT_EQ(PhAtVolume(points, 9), 11.1);
   double previous = 3;
@@ -373,22 +372,32 @@ TEST(CleanPoints, AveragesPointsAtTheSameVolumeAndRefusesSlipsNamingThePoint) {
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      {"volume down", {{0, 3}, {1, 4}, {2, 5}, {1.5, 6}}, 4,
+      {"volume down",
+       {{0, 3}, {1, 4}, {2, 5}, {1.5, 6}},
+       4,
        "les volumes ne sont pas croissants (la mesure 4, 1,50 mL, est en dessous de la "
        "pr\u00e9c\u00e9dente, 2,00 mL)"},
-      {"pH typed 48.2", {{0, 3}, {1, 48.2}, {2, 5}}, 2,
-       "la mesure 2 a un pH de 48,20, impossible pour une mesure (de -2 \u00e0 16) : une faute "
-       "de frappe ?"},
-      {"pH below -2", {{0, -2.5}}, 1,
-       "la mesure 1 a un pH de -2,50, impossible pour une mesure (de -2 \u00e0 16) : une faute "
-       "de frappe ?"},
-      {"negative volume", {{-0.5, 3}, {1, 4}}, 1,
+      {"pH typed 48.2",
+       {{0, 3}, {1, 48.2}, {2, 5}},
+       2,
+       "la mesure 2 a un pH de 48,20, hors de -2 \u00e0 16 : sans doute une "
+       "faute de frappe"},
+      {"pH below -2",
+       {{0, -2.5}},
+       1,
+       "la mesure 1 a un pH de -2,50, hors de -2 \u00e0 16 : sans doute une "
+       "faute de frappe"},
+      {"negative volume",
+       {{-0.5, 3}, {1, 4}},
+       1,
        "la mesure 1 a un volume n\u00e9gatif (-0,50 mL)"},
       {"not a number", {{0, 3}, {1, NAN}}, 2, "la mesure 2 n'est pas un nombre utilisable"},
       {"infinite", {{0, 3}, {INFINITY, 4}}, 2, "la mesure 2 n'est pas un nombre utilisable"},
-      {"first slip wins", {{0, 3}, {1, 99}, {0.5, 4}}, 2,
-       "la mesure 2 a un pH de 99,00, impossible pour une mesure (de -2 \u00e0 16) : une faute "
-       "de frappe ?"},
+      {"first slip wins",
+       {{0, 3}, {1, 99}, {0.5, 4}},
+       2,
+       "la mesure 2 a un pH de 99,00, hors de -2 \u00e0 16 : sans doute une "
+       "faute de frappe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,7 +452,7 @@ TEST(AnalyseCurve, BadInputGivesADefinedAnswer) {
     return volumes;
   }());
   // Two jumps, one point between them.
-  const Points twoJumpsOnePointApart = {{0, 2},  {1, 2.1},  {2, 2.2}, {3, 2.3},  {4, 6.3},
+  const Points twoJumpsOnePointApart = {{0, 2},   {1, 2.1},  {2, 2.2},  {3, 2.3},  {4, 6.3},
                                         {5, 6.4}, {6, 10.4}, {7, 10.5}, {8, 10.6}, {9, 10.7}};
   const std::vector<Case> cases = {
       {"no point", {}, 0, NoJumpReason::kTooFewPoints},
@@ -580,14 +589,14 @@ TEST(SampleConcentration, FromTheFirstEquivalenceOnlyWithSoundAmounts) {
   ASSERT_TRUE(c);
   EXPECT_DOUBLE_EQ(c->value, 0.04);
   EXPECT_DOUBLE_EQ(c->uncertainty, 0.00125);
-  for (const TitrationAmounts bad : {TitrationAmounts{0, 10}, TitrationAmounts{0.1, 0},
-                                     TitrationAmounts{-0.1, 10}, TitrationAmounts{NAN, 10},
-                                     TitrationAmounts{0.1, INFINITY}}) {
+  for (const TitrationAmounts bad :
+       {TitrationAmounts{0, 10}, TitrationAmounts{0.1, 0}, TitrationAmounts{-0.1, 10},
+        TitrationAmounts{NAN, 10}, TitrationAmounts{0.1, INFINITY}}) {
     EXPECT_FALSE(SampleConcentration(analysis, bad));
   }
   // The uncertainty's first digit always shows.
-  EXPECT_NE(DescribeAnalysis(analysis, Concentration{0.00123, 0.000012}).find(
-                "C = 0,001230 mol/L (\u00b1 0,000012)"),
+  EXPECT_NE(DescribeAnalysis(analysis, Concentration{0.00123, 0.000012})
+                .find("C = 0,001230 mol/L (\u00b1 0,000012)"),
             std::string::npos);
 }
 

@@ -10,7 +10,9 @@ namespace vrz::courbe {
 
 namespace {
 
-std::string Volume(double volume) { return FixedDecimal(volume, 2) + " mL"; }
+std::string Volume(double volume) {
+  return FixedDecimal(volume, 2) + " mL";
+}
 
 std::string Refusal(size_t point, const std::string& why) {
   return "la mesure " + std::to_string(point) + " " + why;
@@ -304,8 +306,8 @@ std::optional<Refined> NarrowJump(const std::vector<Measurement>& points, size_t
 // the curve before it running back to `low` and after it on to `high`
 // (point indices).
 ParallelTangents Tangents(const std::vector<Measurement>& points, const std::vector<Slope>& slopes,
-                          const MonotoneCurve& curve, const SteepRun& run, size_t low,
-                          size_t high, const std::optional<Refined>& narrow) {
+                          const MonotoneCurve& curve, const SteepRun& run, size_t low, size_t high,
+                          const std::optional<Refined>& narrow) {
   ParallelTangents tangents;
   const int dir = run.direction;
   if (run.first < low + 1 || high < run.last + 2) return tangents;
@@ -332,8 +334,8 @@ ParallelTangents Tangents(const std::vector<Measurement>& points, const std::vec
   size_t flatBefore = low;
   size_t flatAfter = run.last + 1;
   const double before = flattestIn((low + run.first) / 2, run.first, flatBefore);
-  const double after = flattestIn(run.last + 1, std::max((run.last + 1 + high + 1) / 2, run.last + 2),
-                                  flatAfter);
+  const double after =
+      flattestIn(run.last + 1, std::max((run.last + 1 + high + 1) / 2, run.last + 2), flatAfter);
   const double slope = dir * std::max(before, after);
   // Between its flattest part and the jump, the curve bends one way: the
   // tangent of that slope is the line that holds the points on one side.
@@ -434,11 +436,12 @@ CleanedPoints CleanPoints(const std::vector<Measurement>& points) {
       why = "a un volume n\u00e9gatif (" + Volume(point.volume) + ")";
     } else if (point.ph < kLowestPh || point.ph > kHighestPh) {
       why = "a un pH de " + FixedDecimal(point.ph, 2) +
-            ", impossible pour une mesure (de -2 \u00e0 16) : une faute de frappe ?";
+            ", hors de -2 \u00e0 16 : sans doute une faute de frappe";
     } else if (!cleaned.points.empty() && point.volume < cleaned.points.back().volume) {
       cleaned.refusedPoint = number;
       cleaned.refusal = "les volumes ne sont pas croissants (la mesure " + std::to_string(number) +
-                        ", " + Volume(point.volume) + ", est en dessous de la pr\u00e9c\u00e9dente, " +
+                        ", " + Volume(point.volume) +
+                        ", est en dessous de la pr\u00e9c\u00e9dente, " +
                         Volume(cleaned.points.back().volume) + ")";
       cleaned.points.clear();
       cleaned.merged.clear();
@@ -452,9 +455,8 @@ CleanedPoints CleanPoints(const std::vector<Measurement>& points) {
       return cleaned;
     }
     if (!cleaned.points.empty() && point.volume == cleaned.points.back().volume) {
-      if (cleaned.merged.empty() || cleaned.merged.back().firstPoint +
-                                            cleaned.merged.back().count !=
-                                        number) {
+      if (cleaned.merged.empty() ||
+          cleaned.merged.back().firstPoint + cleaned.merged.back().count != number) {
         cleaned.merged.push_back({number - 1, 1, point.volume});
         phSum = cleaned.points.back().ph;
       }
@@ -481,8 +483,9 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
   const std::vector<Measurement>& points = analysis.cleaned.points;
   std::vector<Slope>& slopes = analysis.derivative;
   for (size_t i = 0; i + 1 < points.size(); ++i) {
-    slopes.push_back({(points[i].volume + points[i + 1].volume) / 2,
-                      (points[i + 1].ph - points[i].ph) / (points[i + 1].volume - points[i].volume)});
+    slopes.push_back(
+        {(points[i].volume + points[i + 1].volume) / 2,
+         (points[i + 1].ph - points[i].ph) / (points[i + 1].volume - points[i].volume)});
   }
   for (size_t i = 0; i + 1 < slopes.size(); ++i) {
     analysis.secondDerivative.push_back(
@@ -493,9 +496,9 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
     analysis.noJump = NoJumpReason::kTooFewPoints;
     return analysis;
   }
-  const auto [lowest, highest] = std::minmax_element(
-      points.begin(), points.end(),
-      [](const Measurement& a, const Measurement& b) { return a.ph < b.ph; });
+  const auto [lowest, highest] =
+      std::minmax_element(points.begin(), points.end(),
+                          [](const Measurement& a, const Measurement& b) { return a.ph < b.ph; });
   if (highest->ph - lowest->ph < kFlatPhRange) {
     analysis.noJump = NoJumpReason::kFlatCurve;
     return analysis;
@@ -596,11 +599,12 @@ CurveAnalysis AnalyseCurve(const std::vector<Measurement>& measured) {
       while (i + 1 < points.size() && points[i + 1].volume <= volume) ++i;
       return i;
     };
-    const size_t low = r == 0 ? 0
-                              : std::max(jumpRuns[r - 1].last + 1,
-                                         pointNear((slopes[SteepestOf(slopes, jumpRuns[r - 1])].volume +
-                                                    slopes[peak].volume) /
-                                                   2));
+    const size_t low =
+        r == 0 ? 0
+               : std::max(jumpRuns[r - 1].last + 1,
+                          pointNear((slopes[SteepestOf(slopes, jumpRuns[r - 1])].volume +
+                                     slopes[peak].volume) /
+                                    2));
     const size_t high =
         r + 1 == jumpRuns.size()
             ? points.size() - 1
@@ -704,8 +708,9 @@ std::string DescribeAnalysis(const CurveAnalysis& analysis,
   std::string text;
   for (const MergedVolume& merged : analysis.cleaned.merged) {
     const size_t last = merged.firstPoint + merged.count - 1;
-    text += "Mesures " + std::to_string(merged.firstPoint) + (merged.count == 2 ? " et " : " \u00e0 ") +
-            std::to_string(last) + " au m\u00eame volume (" + Volume(merged.volume) +
+    text += "Mesures " + std::to_string(merged.firstPoint) +
+            (merged.count == 2 ? " et " : " \u00e0 ") + std::to_string(last) +
+            " au m\u00eame volume (" + Volume(merged.volume) +
             ") : la moyenne de leurs pH est prise.\n";
   }
   if (analysis.jumps.empty()) return text + NoJumpText(analysis.noJump) + "\n";
@@ -713,8 +718,8 @@ std::string DescribeAnalysis(const CurveAnalysis& analysis,
   for (size_t i = 0; i < analysis.jumps.size(); ++i) {
     const Jump& jump = analysis.jumps[i];
     text += "\u00c9quivalence " + std::to_string(i + 1) + " : V = " + FixedDecimal(jump.volume, 2) +
-            " mL \u00b1 " + FixedDecimal(jump.uncertainty, 2) + ", pH = " + FixedDecimal(jump.ph, 2) +
-            "\n";
+            " mL \u00b1 " + FixedDecimal(jump.uncertainty, 2) +
+            ", pH = " + FixedDecimal(jump.ph, 2) + "\n";
     if (jump.tangents.found) {
       text += "Tangentes : V = " + Volume(jump.tangents.volume);
       const double spread = std::fabs(jump.tangents.volume - jump.volume);
@@ -730,15 +735,15 @@ std::string DescribeAnalysis(const CurveAnalysis& analysis,
   }
   if (analysis.steepAtEnd) {
     text +=
-        "Le pH varie encore fort aux derni\u00e8res mesures : un autre saut commence peut-\u00eatre "
+        "Le pH varie encore fort aux derni\u00e8res mesures : un autre saut commence "
+        "peut-\u00eatre "
         "; versez davantage pour le voir.\n";
   }
   for (const HalfEquivalence& half : analysis.pkas) {
-    const std::string name =
-        several ? "pKa" + std::to_string(half.index) : std::string("pKa");
+    const std::string name = several ? "pKa" + std::to_string(half.index) : std::string("pKa");
     if (half.measured) {
-      text += name + " = " + FixedDecimal(half.pka, 2) + " (demi-\u00e9quivalence : V = " +
-              Volume(half.volume) + ")\n";
+      text += name + " = " + FixedDecimal(half.pka, 2) +
+              " (demi-\u00e9quivalence : V = " + Volume(half.volume) + ")\n";
     } else {
       text += name + " : la demi-\u00e9quivalence (V = " + Volume(half.volume) +
               ") est avant la premi\u00e8re mesure (" +
@@ -748,8 +753,8 @@ std::string DescribeAnalysis(const CurveAnalysis& analysis,
   }
   if (concentration) {
     const int decimals = ConcentrationDecimals(concentration->uncertainty);
-    text += "Concentration : C = " + FixedDecimal(concentration->value, decimals) + " mol/L (\u00b1 " +
-            FixedDecimal(concentration->uncertainty, decimals) + ")\n";
+    text += "Concentration : C = " + FixedDecimal(concentration->value, decimals) +
+            " mol/L (\u00b1 " + FixedDecimal(concentration->uncertainty, decimals) + ")\n";
   }
   return text;
 }
