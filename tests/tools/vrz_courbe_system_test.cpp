@@ -133,7 +133,7 @@ TEST_F(CourbeSystemTest, AReadOnlyOutputIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(Contents("A.png"), "ancien");
 }
 
-TEST_F(CourbeSystemTest, TwoNamesOfOneFileAreOneFile) {
+TEST_F(CourbeSystemTest, TwoNamesOfOneFileAreOneFileAndAFolderIsAFolder) {
   {
     std::ofstream one(directory_ / "ESSAI.RRR", std::ios::binary);
     one << "x";
@@ -144,6 +144,9 @@ TEST_F(CourbeSystemTest, TwoNamesOfOneFileAreOneFile) {
   EXPECT_TRUE(SameFile(At("ESSAI.RRR"), At("TP/../ESSAI.RRR")));
   EXPECT_FALSE(SameFile(At("ESSAI.RRR"), At("AUTRE.RRR")));
   EXPECT_FALSE(SameFile(At("ESSAI.RRR"), At("absent.RRR")));
+  EXPECT_TRUE(IsDirectory(At("TP")));
+  EXPECT_FALSE(IsDirectory(At("ESSAI.RRR")));
+  EXPECT_FALSE(IsDirectory(At("absent")));
 #ifdef _WIN32
   // Windows names are not case-sensitive.
   EXPECT_TRUE(SameFile(At("ESSAI.RRR"), At("essai.rrr")));

@@ -334,6 +334,13 @@ std::vector<std::string> ReadOnlyFiles(const std::vector<std::string>& paths) {
   return readOnly;
 }
 
+bool IsDirectory(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool SameFile(const std::string& first, const std::string& second) {
   // One file: the same volume and the same index on it.
   auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
