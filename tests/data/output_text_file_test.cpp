@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_fixture.h"
+#include "devices/posix_file_system.h"
 #include "pc/end_notes.h"
 #include "pc/program_end.h"
 #include "support/faulty_file_system.h"
@@ -42,7 +43,7 @@ class OutputTextFileTest : public testing::DriveDirectory {
   OutputTextFile file{files};
 };
 
-TEST_F(OutputTextFileTest, WritesThroughA128ByteBufferThenSyncsBeforeClosing) {
+TEST_F(OutputTextFileTest, WritesThroughA128ByteBufferThenSyncsTheFileAndItsFolder) {
   file.Create("T:essai.RRR");
   ASSERT_TRUE(file.IsOpen());
   file.Write(std::string(127, 'a'));
@@ -58,7 +59,7 @@ TEST_F(OutputTextFileTest, WritesThroughA128ByteBufferThenSyncsBeforeClosing) {
   EXPECT_EQ(file.TakeIoFailure(), 0);
   EXPECT_EQ(files.calls, (std::vector<Call>{Call::kCreate, Call::kWrite, Call::kWrite,
                                             Call::kWrite, Call::kWrite, Call::kSync,
-                                            Call::kClose}));
+                                            Call::kClose, Call::kSyncFolder}));
   EXPECT_EQ(Contents("essai.RRR"),
             std::string(127, 'a') + "b" + std::string(300, 'c') + "\r\n");
 }
@@ -78,6 +79,7 @@ TEST_F(OutputTextFileTest, ShortWritesAndInterruptionsLoseNothing) {
   files.Fail(Call::kWrite, 2, EINTR);
   files.Fail(Call::kSync, 1, EINTR);
   files.Fail(Call::kClose, 1, EINTR);  // the descriptor is gone all the same
+  files.Fail(Call::kSyncFolder, 1, EINTR);
   file.Create("T:essai.RRR");
   std::string text;
   for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
@@ -87,6 +89,7 @@ TEST_F(OutputTextFileTest, ShortWritesAndInterruptionsLoseNothing) {
   EXPECT_EQ(Contents("essai.RRR"), text);
   EXPECT_EQ(files.Count(Call::kCreate), 2);
   EXPECT_EQ(files.Count(Call::kSync), 2);
+  EXPECT_EQ(files.Count(Call::kSyncFolder), 2);
 }
 
 struct FaultCase {
@@ -131,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LastBlockIoError", Call::kWrite, 2, EIO, 162, IoPlace::kClose},
         FaultCase{"SyncIoError", Call::kSync, 1, EIO, 162, IoPlace::kClose},
         FaultCase{"SyncDiskFull", Call::kSync, 1, ENOSPC, 101, IoPlace::kClose},
-        FaultCase{"CloseIoError", Call::kClose, 1, EIO, 162, IoPlace::kClose}),
+        FaultCase{"CloseIoError", Call::kClose, 1, EIO, 162, IoPlace::kClose},
+        // The data is on the disk but perhaps not its name: not a file saved.
+        FaultCase{"FolderSyncIoError", Call::kSyncFolder, 1, EIO, 162, IoPlace::kClose},
+        FaultCase{"FolderSyncDiskFull", Call::kSyncFolder, 1, ENOSPC, 101, IoPlace::kClose},
+        FaultCase{"FolderSyncStickPulled", Call::kSyncFolder, 1, ENODEV, 152, IoPlace::kClose}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
@@ -146,6 +153,7 @@ TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
   EXPECT_EQ(files.Count(Call::kWrite), 1);
   EXPECT_EQ(files.Count(Call::kSync), 0);
   EXPECT_EQ(files.Count(Call::kClose), 1);
+  EXPECT_EQ(files.Count(Call::kSyncFolder), 0);
   file.Create("T:autre.RRR");
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.TakeIoFailure(), 101);
@@ -175,6 +183,24 @@ TEST_F(OutputTextFileTest, WritingWithoutAnOpenFileFails) {
   EXPECT_EQ(file.TakeIoFailure(), 103);
   file.Close();
   EXPECT_EQ(file.TakeIoFailure(), 103);
+}
+
+// The real folder sync: the drive's folder, whatever the name; a drive
+// that does not exist has no folder to sync. A device behind the name (a
+// link to /dev/full) is put in a folder like any file.
+TEST_F(OutputTextFileTest, TheRealFolderSyncIsTheDrivesFolder) {
+  PosixFileSystem disk;
+  EXPECT_EQ(disk.SyncFolder("T:essai.RRR"), 0);  // not created yet: its folder is there
+  EXPECT_EQ(disk.SyncFolder("1:essai.RRR"), -ENOENT);
+  setenv("VRZ_DRIVE_Q", (directory_ / "absent").c_str(), 1);
+  EXPECT_EQ(disk.SyncFolder("Q:essai.RRR"), -ENOENT);
+  unsetenv("VRZ_DRIVE_Q");
+  std::filesystem::create_symlink("/dev/null", PathOf("NUL.RRR"));
+  OutputTextFile device(disk);
+  device.Create("T:NUL.RRR");
+  device.Write("x");
+  device.Close();
+  EXPECT_EQ(device.TakeIoFailure(), 0);
 }
 
 TEST_F(OutputTextFileTest, ARealFullDiskShowsWhenTheBufferFills) {

@@ -36,6 +36,7 @@ class WrittenBytes final : public FileSystem {
   }
   int Sync(int) override { return 0; }
   int Close(int) override { return 0; }
+  int SyncFolder(const std::string&) override { return 0; }
   std::string bytes;
 };
 
