@@ -14,7 +14,7 @@ void EndNotes::FileWritten(std::string_view hostPath) {
     lines_.emplace_back();
   }
   files_.push_back(Cp437FromUtf8(hostPath));
-  std::string line = files_.size() == 1 ? "Fichier enregistr\x82 : " : "Fichiers enregistr\x82s : ";
+  std::string line = files_.size() == 1 ? "Fichier enregistré : "_cp437 : "Fichiers enregistrés : "_cp437;
   for (size_t i = 0; i < files_.size(); ++i) {
     if (i > 0) line += ", ";
     line += files_[i];

@@ -5,6 +5,7 @@
 #include "data/output_text_file.h"
 #include "entry/field_editor.h"
 #include "entry/keyboard_layer.h"
+#include "pc/cp437.h"
 #include "pc/end_notes.h"
 #include "sequence/program.h"
 #include "sequence/save_dialogue.h"
@@ -44,9 +45,9 @@ void ShowNameRefused(Console& console) {
 
 void ShowDiskProblem(Console& console) {
   console.SetTextColour(13);
-  WriteAt(console, 16, 5, "disque non pr\x88t ou prot\x82g\x82");
+  WriteAt(console, 16, 5, "disque non prêt ou protégé"_cp437);
   console.SetTextColour(15);
-  WriteAt(console, 17, 5, "Faites le n\x82" "cessaire puis frapper une touche");
+  WriteAt(console, 17, 5, "Faites le nécessaire puis frapper une touche"_cp437);
   console.ReadKey();
 }
 
@@ -55,7 +56,7 @@ void ShowSaved(Console& console, int16_t count, const std::string& fileName,
   console.SetTextColour(15);
   console.MoveCursor(5, 20);
   console.Write(FormatInteger(count, 0));
-  console.Write(" enregistrements sauvegard\x82s dans fichier ");
+  console.Write(" enregistrements sauvegardés dans fichier "_cp437);
   console.Write(fileName);
   console.Write(extension);
   WriteAt(console, 21, 5, program);
@@ -79,12 +80,12 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
   console.Write(" enregistrements");
   FlushKeyboard(console);
 
-  WriteAt(console, 5, 5, "Entrez le nom de l'unit\x82 de disque (A, B, ou C) :");
+  WriteAt(console, 5, 5, "Entrez le nom de l'unité de disque (A, B, ou C) :"_cp437);
   EditField(console, keyboard, 'A', "A", 5, 56, 1, 0);
   const std::string driveText = FieldText;
   if (driveText != "c" && driveText != "C") {
     console.SetTextColour(5);
-    WriteAt(console, 7, 5, "V\x82rifier la pr\x82sence d'une disquette dans le lecteur");
+    WriteAt(console, 7, 5, "Vérifier la présence d'une disquette dans le lecteur"_cp437);
     console.SetTextColour(14);
   }
   WriteAt(console, 10, 5, "Entrez le nom du fichier (8 car. max.) : ");
@@ -115,14 +116,14 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
   }
   notes.FileWritten(regressiFile.HostPath());
   notes.CurveCommandFor(regressiFile.HostPath());
-  ShowSaved(console, run.MeasurementCount, fileName, ".RRR", "r\x82" "cup\x82rable dans REGRESSI");
+  ShowSaved(console, run.MeasurementCount, fileName, ".RRR", "récupérable dans REGRESSI"_cp437);
 
   if (run.RegressiOnly) {
     backup.Release();  // the titration is on its drive now
     console.ClearScreen();
     console.SetTextColour(2);
     WriteAt(console, 10, 5, "Le fichier est disponible pour le traitement avec REGRESSI");
-    WriteAt(console, 12, 5, "Maintenant ... \x85 vous de jouer ! ");
+    WriteAt(console, 12, 5, "Maintenant ... à vous de jouer ! "_cp437);
     EndProgram(console);
   }
 
@@ -135,12 +136,12 @@ void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& gra
   // Only now: a run-time error at the spreadsheet file keeps the backup, and
   // says where, beside the report.
   backup.Release();
-  ShowSaved(console, run.MeasurementCount, fileName, ".XLS", "r\x82" "cup\x82rable dans Tableur ");
+  ShowSaved(console, run.MeasurementCount, fileName, ".XLS", "récupérable dans Tableur "_cp437);
 
   console.ClearScreen();
   console.SetTextColour(15);
   WriteAt(console, 10, 5, "Les fichiers sont disponibles pour le traitement");
-  WriteAt(console, 12, 5, "Maintenant ... \x85 vous de jouer ! ");
+  WriteAt(console, 12, 5, "Maintenant ... à vous de jouer ! "_cp437);
   EndProgram(console);
 }
 
