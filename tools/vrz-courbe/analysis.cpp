@@ -433,15 +433,15 @@ CleanedPoints CleanPoints(const std::vector<Measurement>& points) {
     if (!std::isfinite(point.volume) || !std::isfinite(point.ph)) {
       why = "n'est pas un nombre utilisable";
     } else if (point.volume < 0) {
-      why = "a un volume n\u00e9gatif (" + Volume(point.volume) + ")";
+      why = "a un volume négatif (" + Volume(point.volume) + ")";
     } else if (point.ph < kLowestPh || point.ph > kHighestPh) {
       why = "a un pH de " + FixedDecimal(point.ph, 2) +
-            ", hors de -2 \u00e0 16 : sans doute une faute de frappe";
+            ", hors de -2 à 16 : sans doute une faute de frappe";
     } else if (!cleaned.points.empty() && point.volume < cleaned.points.back().volume) {
       cleaned.refusedPoint = number;
       cleaned.refusal = "les volumes ne sont pas croissants (la mesure " + std::to_string(number) +
                         ", " + Volume(point.volume) +
-                        ", est en dessous de la pr\u00e9c\u00e9dente, " +
+                        ", est en dessous de la précédente, " +
                         Volume(cleaned.points.back().volume) + ")";
       cleaned.points.clear();
       cleaned.merged.clear();
@@ -672,30 +672,30 @@ int ConcentrationDecimals(double uncertainty) {
 }  // namespace
 
 std::string NoJumpText(NoJumpReason reason) {
-  const std::string none = "Pas de point d'\u00e9quivalence : ";
+  const std::string none = "Pas de point d'équivalence : ";
   switch (reason) {
     case NoJumpReason::kNone:
       return "";
     case NoJumpReason::kTooFewPoints:
       return none + "il faut au moins " + std::to_string(kFewestPoints) +
-             " mesures \u00e0 des volumes diff\u00e9rents, de part et d'autre du saut de pH.";
+             " mesures à des volumes différents, de part et d'autre du saut de pH.";
     case NoJumpReason::kFlatCurve:
       return none +
-             "le pH varie de moins d'une unit\u00e9 ; v\u00e9rifiez les solutions (r\u00e9actif "
-             "trop dilu\u00e9 ?) et versez davantage de r\u00e9actif.";
+             "le pH varie de moins d'une unité ; vérifiez les solutions (réactif "
+             "trop dilué ?) et versez davantage de réactif.";
     case NoJumpReason::kNoSteepPart:
       return none +
-             "le pH varie, mais aucune partie de la courbe ne se d\u00e9tache comme un saut ; "
-             "versez au-del\u00e0 de l'\u00e9quivalence attendue, par petits volumes autour "
+             "le pH varie, mais aucune partie de la courbe ne se détache comme un saut ; "
+             "versez au-delà de l'équivalence attendue, par petits volumes autour "
              "d'elle.";
     case NoJumpReason::kJumpAtFirstPoint:
       return none +
-             "la courbe est la plus raide d\u00e8s la premi\u00e8re mesure ; recommencez en "
-             "mesurant d\u00e8s le d\u00e9but, \u00e0 0 mL.";
+             "la courbe est la plus raide dès la première mesure ; recommencez en "
+             "mesurant dès le début, à 0 mL.";
     case NoJumpReason::kJumpAtLastPoint:
       return none +
-             "le saut de pH n'est pas fini \u00e0 la derni\u00e8re mesure ; continuez de verser "
-             "le r\u00e9actif pour avoir des points apr\u00e8s le saut.";
+             "le saut de pH n'est pas fini à la dernière mesure ; continuez de verser "
+             "le réactif pour avoir des points après le saut.";
   }
   return none;
 }
@@ -709,23 +709,23 @@ std::string DescribeAnalysis(const CurveAnalysis& analysis,
   for (const MergedVolume& merged : analysis.cleaned.merged) {
     const size_t last = merged.firstPoint + merged.count - 1;
     text += "Mesures " + std::to_string(merged.firstPoint) +
-            (merged.count == 2 ? " et " : " \u00e0 ") + std::to_string(last) +
-            " au m\u00eame volume (" + Volume(merged.volume) +
+            (merged.count == 2 ? " et " : " à ") + std::to_string(last) +
+            " au même volume (" + Volume(merged.volume) +
             ") : la moyenne de leurs pH est prise.\n";
   }
   if (analysis.jumps.empty()) return text + NoJumpText(analysis.noJump) + "\n";
   const bool several = analysis.jumps.size() > 1;
   for (size_t i = 0; i < analysis.jumps.size(); ++i) {
     const Jump& jump = analysis.jumps[i];
-    text += "\u00c9quivalence " + std::to_string(i + 1) + " : V = " + FixedDecimal(jump.volume, 2) +
-            " mL \u00b1 " + FixedDecimal(jump.uncertainty, 2) +
+    text += "Équivalence " + std::to_string(i + 1) + " : V = " + FixedDecimal(jump.volume, 2) +
+            " mL ± " + FixedDecimal(jump.uncertainty, 2) +
             ", pH = " + FixedDecimal(jump.ph, 2) + "\n";
     if (jump.tangents.found) {
       text += "Tangentes : V = " + Volume(jump.tangents.volume);
       const double spread = std::fabs(jump.tangents.volume - jump.volume);
       if (spread > jump.step) {
         text += " (" + FixedDecimal(spread, 2) +
-                " mL d'\u00e9cart avec le maximum de la d\u00e9riv\u00e9e, plus que le pas des "
+                " mL d'écart avec le maximum de la dérivée, plus que le pas des "
                 "volumes)";
       }
       text += "\n";
@@ -735,26 +735,26 @@ std::string DescribeAnalysis(const CurveAnalysis& analysis,
   }
   if (analysis.steepAtEnd) {
     text +=
-        "Le pH varie encore fort aux derni\u00e8res mesures : un autre saut commence "
-        "peut-\u00eatre "
+        "Le pH varie encore fort aux dernières mesures : un autre saut commence "
+        "peut-être "
         "; versez davantage pour le voir.\n";
   }
   for (const HalfEquivalence& half : analysis.pkas) {
     const std::string name = several ? "pKa" + std::to_string(half.index) : std::string("pKa");
     if (half.measured) {
       text += name + " = " + FixedDecimal(half.pka, 2) +
-              " (demi-\u00e9quivalence : V = " + Volume(half.volume) + ")\n";
+              " (demi-équivalence : V = " + Volume(half.volume) + ")\n";
     } else {
-      text += name + " : la demi-\u00e9quivalence (V = " + Volume(half.volume) +
-              ") est avant la premi\u00e8re mesure (" +
+      text += name + " : la demi-équivalence (V = " + Volume(half.volume) +
+              ") est avant la première mesure (" +
               Volume(analysis.cleaned.points.front().volume) +
-              ") ; mesurez d\u00e8s le d\u00e9but pour lire le pKa.\n";
+              ") ; mesurez dès le début pour lire le pKa.\n";
     }
   }
   if (concentration) {
     const int decimals = ConcentrationDecimals(concentration->uncertainty);
     text += "Concentration : C = " + FixedDecimal(concentration->value, decimals) +
-            " mol/L (\u00b1 " + FixedDecimal(concentration->uncertainty, decimals) + ")\n";
+            " mol/L (± " + FixedDecimal(concentration->uncertainty, decimals) + ")\n";
   }
   return text;
 }

@@ -10,35 +10,35 @@ namespace vrz::courbe {
 
 const char kUsageText[] =
     "usage : vrz-courbe [options] FICHIER...\n"
-    "Lit un ou plusieurs titrages enregistr\u00e9s par vrz (FICHIER.RRR, FICHIER.XLS ou un\n"
-    "fichier de r\u00e9cup\u00e9ration), affiche pour chacun chaque \u00e9quivalence, les pKa et\n"
-    "la concentration, et \u00e9crit \u00e0 c\u00f4t\u00e9 :\n"
-    "  FICHIER.csv   le tableau et sa d\u00e9riv\u00e9e, lisible par un tableur dans la langue\n"
+    "Lit un ou plusieurs titrages enregistrés par vrz (FICHIER.RRR, FICHIER.XLS ou un\n"
+    "fichier de récupération), affiche pour chacun chaque équivalence, les pKa et\n"
+    "la concentration, et écrit à côté :\n"
+    "  FICHIER.csv   le tableau et sa dérivée, lisible par un tableur dans la langue\n"
     "                de l'utilisateur\n"
-    "  FICHIER.png   la courbe pH = f(V), sa d\u00e9riv\u00e9e, les \u00e9quivalences, les\n"
+    "  FICHIER.png   la courbe pH = f(V), sa dérivée, les équivalences, les\n"
     "                tangentes et les pKa\n"
-    "  FICHIER.svg   la m\u00eame courbe en dessin vectoriel\n"
-    "Avec plusieurs fichiers, aussi classe.csv (les r\u00e9sultats, une ligne par fichier),\n"
-    "classe.png et classe.svg (toutes les courbes superpos\u00e9es), dans le dossier du\n"
+    "  FICHIER.svg   la même courbe en dessin vectoriel\n"
+    "Avec plusieurs fichiers, aussi classe.csv (les résultats, une ligne par fichier),\n"
+    "classe.png et classe.svg (toutes les courbes superposées), dans le dossier du\n"
     "premier fichier.\n"
     "\n"
-    "  -d, --dossier DOSSIER  \u00e9crit tous les r\u00e9sultats dans DOSSIER\n"
-    "      --csv CHEMIN       \u00e9crit le tableau dans CHEMIN (un seul fichier)\n"
-    "      --png CHEMIN       \u00e9crit l'image PNG dans CHEMIN (un seul fichier)\n"
-    "      --svg CHEMIN       \u00e9crit l'image SVG dans CHEMIN (un seul fichier)\n"
-    "      --classe NOM       nomme NOM.csv, NOM.png, NOM.svg les r\u00e9sultats de la classe\n"
-    "      --titrant C        concentration du r\u00e9actif de la burette, en mol/L\n"
-    "      --prise V          volume de la solution titr\u00e9e, en mL (avec --titrant,\n"
+    "  -d, --dossier DOSSIER  écrit tous les résultats dans DOSSIER\n"
+    "      --csv CHEMIN       écrit le tableau dans CHEMIN (un seul fichier)\n"
+    "      --png CHEMIN       écrit l'image PNG dans CHEMIN (un seul fichier)\n"
+    "      --svg CHEMIN       écrit l'image SVG dans CHEMIN (un seul fichier)\n"
+    "      --classe NOM       nomme NOM.csv, NOM.png, NOM.svg les résultats de la classe\n"
+    "      --titrant C        concentration du réactif de la burette, en mol/L\n"
+    "      --prise V          volume de la solution titrée, en mL (avec --titrant,\n"
     "                         donne sa concentration)\n"
-    "      --taille LARGEUR   largeur de l'image PNG : 800 (d\u00e9faut), 1600, 2400 ou 3200\n"
-    "                         pixels (1600 pour un compte rendu imprim\u00e9)\n"
+    "      --taille LARGEUR   largeur de l'image PNG : 800 (défaut), 1600, 2400 ou 3200\n"
+    "                         pixels (1600 pour un compte rendu imprimé)\n"
     "  -q, --silencieux       n'affiche que les erreurs\n"
     "  -h, --help, --aide     affiche cette aide\n"
     "      --version          affiche la version\n"
     "\n"
-    "Code de sortie : 0 si tout est \u00e9crit, 1 si un fichier est illisible ou refus\u00e9\n"
-    "ou si des r\u00e9sultats ne peuvent pas \u00eatre \u00e9crits (un fichier en lecture seule\n"
-    "n'est jamais remplac\u00e9), 2 pour une mauvaise utilisation.\n";
+    "Code de sortie : 0 si tout est écrit, 1 si un fichier est illisible ou refusé\n"
+    "ou si des résultats ne peuvent pas être écrits (un fichier en lecture seule\n"
+    "n'est jamais remplacé), 2 pour une mauvaise utilisation.\n";
 
 namespace {
 
@@ -90,7 +90,7 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::optional<double> number = ParseUserNumber(text);
       if (!number || !(*number >= kLeastAmount && *number <= kGreatestAmount)) {
         parse.error =
-            "l'option " + argument + " attend " + what + ", pas \u00ab " + text + " \u00bb";
+            "l'option " + argument + " attend " + what + ", pas « " + text + " »";
         return false;
       }
       target = number;
@@ -134,7 +134,7 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       if (scale == 0) {
         parse.error =
-            "l'option --taille attend " + std::string(what) + ", pas \u00ab " + text + " \u00bb";
+            "l'option --taille attend " + std::string(what) + ", pas « " + text + " »";
         return parse;
       }
       line.pictureScale = scale;
@@ -153,7 +153,7 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
     return parse;
   }
   if (line.inputs.empty()) {
-    parse.error = "quel fichier ? (un .RRR ou un .XLS enregistr\u00e9 par vrz)";
+    parse.error = "quel fichier ? (un .RRR ou un .XLS enregistré par vrz)";
     return parse;
   }
   if (line.titrant.has_value() != line.sample.has_value()) {
@@ -205,7 +205,7 @@ RunPlanResult PlanRun(const CommandLine& line, const SameFileTest& sameFile) {
   if (named && plan.files.size() > 1) {
     result.error =
         "--csv, --png et --svg ne valent que pour un seul fichier (--dossier place les "
-        "r\u00e9sultats de plusieurs)";
+        "résultats de plusieurs)";
     return result;
   }
   // Every output with what it is, to find two that would be one.
@@ -220,7 +220,7 @@ RunPlanResult PlanRun(const CommandLine& line, const SameFileTest& sameFile) {
     out.png = line.pngPath.empty() ? OutputPath(file.input, line.directory, ".png") : line.pngPath;
     out.svg = line.svgPath.empty() ? OutputPath(file.input, line.directory, ".svg") : line.svgPath;
     for (const std::string* path : {&out.csv, &out.png, &out.svg}) {
-      written.push_back({path, "un r\u00e9sultat de " + file.input});
+      written.push_back({path, "un résultat de " + file.input});
     }
   }
   if (plan.files.size() > 1) {
@@ -230,13 +230,13 @@ RunPlanResult PlanRun(const CommandLine& line, const SameFileTest& sameFile) {
                                 folder + line.className + ".svg"};
     for (const std::string* path :
          {&plan.classOutputs->csv, &plan.classOutputs->png, &plan.classOutputs->svg}) {
-      written.push_back({path, "un r\u00e9sultat de la classe"});
+      written.push_back({path, "un résultat de la classe"});
     }
   }
   for (size_t i = 0; i < written.size(); ++i) {
     for (const RunPlan::File& file : plan.files) {
       if (*written[i].path == file.input || sameFile(*written[i].path, file.input)) {
-        result.error = "le fichier " + file.input + " serait remplac\u00e9 par " + written[i].what;
+        result.error = "le fichier " + file.input + " serait remplacé par " + written[i].what;
         return result;
       }
     }
@@ -247,9 +247,9 @@ RunPlanResult PlanRun(const CommandLine& line, const SameFileTest& sameFile) {
         if (written[i].what == written[j].what) {
           result.error =
               "le tableau et les deux images doivent aller dans trois fichiers "
-              "diff\u00e9rents";
-        } else if (plan.classOutputs && written[i].what == "un r\u00e9sultat de la classe") {
-          result.error += " (--classe donne un autre nom aux r\u00e9sultats de la classe)";
+              "différents";
+        } else if (plan.classOutputs && written[i].what == "un résultat de la classe") {
+          result.error += " (--classe donne un autre nom aux résultats de la classe)";
         }
         return result;
       }

@@ -80,8 +80,8 @@ std::string FormatCsv(const TitrationFile& file, const CurveAnalysis& analysis, 
   csv += Quoted(Cp437ToUtf8(file.comment));
   csv += "\r\n";
   csv += Line(
-      {Quoted("V (mL)"), Quoted("pH"), Quoted("V milieu (mL)"), Quoted("dpH/dV (mL\u207B\u00B9)"),
-       Quoted("V milieu (mL)"), Quoted("d\u00B2pH/dV\u00B2 (mL\u207B\u00B2)")},
+      {Quoted("V (mL)"), Quoted("pH"), Quoted("V milieu (mL)"), Quoted("dpH/dV (mL⁻¹)"),
+       Quoted("V milieu (mL)"), Quoted("d²pH/dV² (mL⁻²)")},
       style);
   const std::vector<Slope>& first = analysis.derivative;
   const std::vector<Slope>& second = analysis.secondDerivative;
@@ -117,13 +117,13 @@ std::string FormatClassCsv(const std::vector<ClassEntry>& entries, CsvStyle styl
   for (size_t j = 1; j <= jumps; ++j) {
     const std::string n = std::to_string(j);
     header.push_back(Quoted("Veq" + n + " (mL)"));
-    header.push_back(Quoted("\u00B1 Veq" + n + " (mL)"));
-    header.push_back(Quoted("pH \u00e0 l'\u00e9quivalence " + n));
+    header.push_back(Quoted("± Veq" + n + " (mL)"));
+    header.push_back(Quoted("pH à l'équivalence " + n));
     header.push_back(Quoted("Veq" + n + " tangentes (mL)"));
   }
   for (size_t k = 1; k <= pkas; ++k) header.push_back(Quoted("pKa" + std::to_string(k)));
   header.push_back(Quoted("C (mol/L)"));
-  header.push_back(Quoted("\u00B1 C (mol/L)"));
+  header.push_back(Quoted("± C (mol/L)"));
   header.push_back(Quoted("Remarque"));
 
   std::string csv = "\xEF\xBB\xBF";
@@ -159,7 +159,7 @@ std::string FormatClassCsv(const std::vector<ClassEntry>& entries, CsvStyle styl
           pkaFields[half.index - 1] = Fixed(half.pka, 2, style);
         } else {
           remarks.push_back("pKa" + std::to_string(half.index) +
-                            " : demi-\u00e9quivalence avant la premi\u00e8re mesure");
+                            " : demi-équivalence avant la première mesure");
         }
       }
     }

@@ -218,8 +218,8 @@ std::vector<std::string> Notes(const CurveAnalysis& analysis) {
   for (const HalfEquivalence& half : analysis.pkas) {
     if (!half.measured) {
       notes.push_back("pKa" + (analysis.jumps.size() > 1 ? std::to_string(half.index) : "") +
-                      " : demi-\x82quivalence (V = " + FixedDecimal(half.volume, 2) +
-                      " mL) avant la premi\x8Are mesure");
+                      " : demi-équivalence (V = "_cp437 + FixedDecimal(half.volume, 2) +
+                      " mL) avant la première mesure"_cp437);
     }
   }
   if (notes.size() > 3) notes.resize(3);
@@ -306,7 +306,7 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
   std::vector<Slope> slopes = analysis.derivative;
   std::erase_if(slopes, [](const Slope& slope) { return !std::isfinite(slope.slope); });
 
-  const std::string_view title = file.comment.empty() ? std::string_view("Titrage pH-m\x82trique")
+  const std::string_view title = file.comment.empty() ? std::string_view("Titrage pH-métrique"_cp437)
                                                       : std::string_view(file.comment);
   DrawFrame(canvas, title, kPictureWidth, volume, ph, kPlotLeft, kPlotRight, top, kPlotBottom);
   const std::vector<std::string> notes = Notes(analysis);
@@ -367,7 +367,7 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
     const Jump& jump = analysis.jumps[i];
     marks.push_back({at(jump.volume, jump.ph),
                      "E" + (several ? std::to_string(i + 1) : std::string()) +
-                         " : V = " + FixedDecimal(jump.volume, 2) + " \xF1 " +
+                         " : V = " + FixedDecimal(jump.volume, 2) + " ± "_cp437 +
                          FixedDecimal(jump.uncertainty, 2) +
                          " mL ; pH = " + FixedDecimal(jump.ph, 2),
                      Ink::kEquivalence});
@@ -467,18 +467,17 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
     canvas.Text({x + 20, legendY}, text, ink, TextSize::kLarge, Anchor::kStart);
     x += 20 + 8.0 * static_cast<double>(text.size()) + 24;
   };
-  entry("pH mesur\x82", Ink::kCurve, [&](PicturePoint p) { canvas.Cross(p, Ink::kCurve); });
+  entry("pH mesuré"_cp437, Ink::kCurve, [&](PicturePoint p) { canvas.Cross(p, Ink::kCurve); });
   if (!slopes.empty()) {
     entry(
-        "d\x82riv\x82"
-        "e",
+        "dérivée"_cp437,
         Ink::kDerivative, [&](PicturePoint p) {
           canvas.Line({p.x - 10, p.y}, {p.x + 8, p.y}, Ink::kDerivative, 1, Stroke::kSolid);
           canvas.Dot(p, Ink::kDerivative);
         });
   }
   if (!analysis.jumps.empty()) {
-    entry("\x82quivalence", Ink::kEquivalence,
+    entry("équivalence"_cp437, Ink::kEquivalence,
           [&](PicturePoint p) { canvas.Ring(p, Ink::kEquivalence); });
   }
   if (anyTangents) {
@@ -488,7 +487,7 @@ PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAn
     });
   }
   if (measuredPkas > 0) {
-    entry("demi-\x82quivalence", Ink::kHalf, [&](PicturePoint p) { canvas.Ring(p, Ink::kHalf); });
+    entry("demi-équivalence"_cp437, Ink::kHalf, [&](PicturePoint p) { canvas.Ring(p, Ink::kHalf); });
   }
   return layout;
 }
@@ -528,7 +527,7 @@ void DrawClass(Canvas& canvas, const std::vector<ClassCurve>& curves) {
   const Axis ph = MakeAxis(extents.lowestPh, extents.highestPh, 8, kPlotBottom, kPlotTop);
   DrawFrame(
       canvas,
-      std::to_string(curves.size()) + " titrages superpos\x82s : pH = f(V) et \x82quivalences",
+      std::to_string(curves.size()) + " titrages superposés : pH = f(V) et équivalences"_cp437,
       kClassPictureWidth, volume, ph, kPlotLeft, kClassPlotRight, kPlotTop, kPlotBottom);
   for (size_t i = 0; i < curves.size(); ++i) {
     std::vector<PicturePoint> line;
@@ -564,7 +563,7 @@ void DrawClass(Canvas& canvas, const std::vector<ClassCurve>& curves) {
         jumps.empty() ? " : -" : " : " + FixedDecimal(jumps.front().volume, 2);
     if (text.size() + volumeText.size() > limit) {
       text = text.substr(0, limit > volumeText.size() + 1 ? limit - volumeText.size() - 1 : 0) +
-             "\xAF";
+             "»"_cp437;
     }
     canvas.Text({kLegendLeft + 24, y}, text + volumeText, ClassInk(i),
                 small ? TextSize::kSmall : TextSize::kLarge, Anchor::kStart);
@@ -577,7 +576,7 @@ void DrawClass(Canvas& canvas, const std::vector<ClassCurve>& curves) {
   const double legendY = kPictureHeight - 16;
   canvas.Ring({kPlotLeft + 8, legendY}, Ink::kAxis);
   canvas.Text({kPlotLeft + 20, legendY},
-              "\x82quivalences de chaque titrage (leurs valeurs : le tableau de la classe)",
+              "équivalences de chaque titrage (leurs valeurs : le tableau de la classe)"_cp437,
               Ink::kAxis, TextSize::kLarge, Anchor::kStart);
 }
 

@@ -18,7 +18,7 @@ namespace vrz::courbe {
 
 namespace {
 
-constexpr char kElsewhere[] = " (l'option --dossier \u00e9crit ailleurs)";
+constexpr char kElsewhere[] = " (l'option --dossier écrit ailleurs)";
 
 // One titration of the run, from its bytes to its outputs.
 struct Titration {
@@ -61,7 +61,7 @@ void Analyse(Titration& titration, const CommandLine& line, CsvStyle style) {
       {titration.paths.svg, CurveSvg(titration.file, titration.analysis, line.pictureScale)},
   };
   if (titration.outputs[1].bytes.empty()) {
-    titration.problem = titration.paths.png + " : l'image PNG n'a pas pu \u00eatre cod\u00e9e";
+    titration.problem = titration.paths.png + " : l'image PNG n'a pas pu être codée";
     titration.outputs.clear();
     return;
   }
@@ -76,12 +76,12 @@ std::string Listed(const std::vector<OutputFile>& outputs) {
 
 void PrintResults(const Titration& titration) {
   const size_t count = titration.file.points.size();
-  std::printf("%s : %zu mesure%s (fichier %s), \u00ab %s \u00bb\n", titration.input.c_str(), count,
+  std::printf("%s : %zu mesure%s (fichier %s), « %s »\n", titration.input.c_str(), count,
               count > 1 ? "s" : "",
               titration.file.kind == TitrationFileKind::kRegressi ? "REGRESSI" : "tableur",
               Cp437ToUtf8(titration.file.comment).c_str());
   std::fputs(DescribeAnalysis(titration.analysis, titration.concentration).c_str(), stdout);
-  std::printf("\u00c9crits : %s\n", Listed(titration.outputs).c_str());
+  std::printf("Écrits : %s\n", Listed(titration.outputs).c_str());
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     planned = PlanRun(parse.commandLine, SameFile);
   }
   if (!parse.ok || (!parse.commandLine.help && !parse.commandLine.version && !planned.ok)) {
-    std::fprintf(stderr, "vrz-courbe : %s.\nEssayez \u00ab vrz-courbe --help \u00bb.\n",
+    std::fprintf(stderr, "vrz-courbe : %s.\nEssayez « vrz-courbe --help ».\n",
                  (parse.ok ? planned.error : parse.error).c_str());
     return kStatusBadUsage;
   }
@@ -110,8 +110,8 @@ int RunCourbe(const std::vector<std::string>& arguments) {
   const bool single = plan.files.size() == 1;
   if (!line.directory.empty() && !IsDirectory(line.directory)) {
     std::fprintf(stderr,
-                 "vrz-courbe : %s : ce dossier n'existe pas ; cr\u00e9ez-le ou nommez-en un "
-                 "autre avec --dossier.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
+                 "vrz-courbe : %s : ce dossier n'existe pas ; créez-le ou nommez-en un "
+                 "autre avec --dossier.\nRien n'a été écrit.\n",
                  line.directory.c_str());
     return kStatusBadFile;
   }
@@ -125,7 +125,7 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     Analyse(titrations.back(), line, style);
   }
   if (single && !titrations.front().analysed) {
-    std::fprintf(stderr, "vrz-courbe : %s : %s.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
+    std::fprintf(stderr, "vrz-courbe : %s : %s.\nRien n'a été écrit.\n",
                  titrations.front().input.c_str(), titrations.front().problem.c_str());
     return kStatusBadFile;
   }
@@ -150,13 +150,13 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     for (const std::string& path : readOnly) {
       std::fprintf(stderr, "vrz-courbe : %s : %s.\n", path.c_str(), kReadOnlyText);
     }
-    std::fputs("Rien n'a \u00e9t\u00e9 \u00e9crit.\n", stderr);
+    std::fputs("Rien n'a été écrit.\n", stderr);
     return kStatusBadFile;
   }
 
   for (const RunPlan::Repeat& repeat : plan.repeats) {
     if (!line.quiet) {
-      std::printf("%s : m\u00eame fichier que %s, analys\u00e9 une seule fois\n",
+      std::printf("%s : même fichier que %s, analysé une seule fois\n",
                   repeat.input.c_str(), repeat.first.c_str());
     }
   }
@@ -171,14 +171,14 @@ int RunCourbe(const std::vector<std::string>& arguments) {
         continue;
       }
       if (single) {
-        std::fprintf(stderr, "vrz-courbe : %s%s.\nRien n'a \u00e9t\u00e9 \u00e9crit.\n",
+        std::fprintf(stderr, "vrz-courbe : %s%s.\nRien n'a été écrit.\n",
                      error.c_str(), kElsewhere);
         return kStatusBadFile;
       }
       titration.problem = error + kElsewhere;
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "vrz-courbe : %s : %s ; rien n'est \u00e9crit pour ce fichier.\n",
+    std::fprintf(stderr, "vrz-courbe : %s : %s ; rien n'est écrit pour ce fichier.\n",
                  titration.input.c_str(), titration.problem.c_str());
     failed.push_back(titration.input);
   }
@@ -209,7 +209,7 @@ int RunCourbe(const std::vector<std::string>& arguments) {
         {plan.classOutputs->svg, ClassSvg(curves, line.pictureScale)},
     };
     if (classOutputs[1].bytes.empty()) {
-      std::fprintf(stderr, "vrz-courbe : %s : l'image PNG n'a pas pu \u00eatre cod\u00e9e.\n",
+      std::fprintf(stderr, "vrz-courbe : %s : l'image PNG n'a pas pu être codée.\n",
                    classOutputs[1].path.c_str());
       classOutputs.clear();
       classFailed = true;
@@ -220,24 +220,24 @@ int RunCourbe(const std::vector<std::string>& arguments) {
     if (!WriteAllOrNothing(classOutputs, error)) {
       std::fflush(stdout);
       std::fprintf(stderr,
-                   "vrz-courbe : %s%s ; les r\u00e9sultats de la classe ne sont pas "
-                   "\u00e9crits.\n",
+                   "vrz-courbe : %s%s ; les résultats de la classe ne sont pas "
+                   "écrits.\n",
                    error.c_str(), kElsewhere);
       classFailed = true;
     } else if (!line.quiet) {
-      std::printf("Classe : %zu fichier%s, %zu analys\u00e9%s\n\u00c9crits : %s\n",
+      std::printf("Classe : %zu fichier%s, %zu analysé%s\nÉcrits : %s\n",
                   titrations.size(), titrations.size() > 1 ? "s" : "", analysedCount,
                   analysedCount > 1 ? "s" : "", Listed(classOutputs).c_str());
     }
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("vrz-courbe : la sortie standard n'a pas pu \u00eatre \u00e9crite.\n", stderr);
+    std::fputs("vrz-courbe : la sortie standard n'a pas pu être écrite.\n", stderr);
     return kStatusBadFile;
   }
   if (!failed.empty()) {
     std::string names;
     for (const std::string& name : failed) names += (names.empty() ? "" : ", ") + name;
-    std::fprintf(stderr, "vrz-courbe : %zu fichier%s sur %zu sans r\u00e9sultats : %s.\n",
+    std::fprintf(stderr, "vrz-courbe : %zu fichier%s sur %zu sans résultats : %s.\n",
                  failed.size(), failed.size() > 1 ? "s" : "", titrations.size(), names.c_str());
     return kStatusBadFile;
   }

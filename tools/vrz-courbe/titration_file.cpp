@@ -15,11 +15,10 @@ constexpr size_t kLineLimit = 255;
 
 constexpr std::string_view kRegressiHeader[] = {
     "EVARISTE REGRESSI 2.0",
-    "Ph-m\x8Atre Tacussel PHM 210",
+    "Ph-mètre Tacussel PHM 210"_cp437,
     "V pH",
-    "volume de r\x82"
-    "actif ajout\x82",
-    "pH mesur\x82",
+    "volume de réactif ajouté"_cp437,
+    "pH mesuré"_cp437,
 };
 constexpr size_t kRegressiHeaderLines = std::size(kRegressiHeader) + 1;  // then the comment
 constexpr std::string_view kSpreadsheetColumns = "V\tpH";
@@ -37,7 +36,7 @@ std::string LineText(size_t lineNumber) {
 // A piece of the file quoted in a message: UTF-8, cut to a readable length.
 std::string Quote(std::string_view text) {
   constexpr size_t kShown = 40;
-  std::string quoted = "\u00ab ";
+  std::string quoted = "« ";
   for (const char c : text.substr(0, kShown)) {
     if (c == '\t') {
       quoted += c;  // a TAB shows as a TAB, other bytes as the PC shows them
@@ -45,8 +44,8 @@ std::string Quote(std::string_view text) {
       AppendCp437AsUtf8(quoted, static_cast<uint8_t>(c));
     }
   }
-  if (text.size() > kShown) quoted += "\u2026";
-  return quoted + " \u00bb";
+  if (text.size() > kShown) quoted += "…";
+  return quoted + " »";
 }
 
 // Splits the file into its lines, without their ends; a failure names the
@@ -61,12 +60,12 @@ bool SplitLines(std::string_view bytes, std::vector<std::string_view>& lines, st
     }
     if (end - start > kLineLimit) {
       error = LineText(lineNumber) +
-              " : plus de 255 caract\u00e8res, ce n'est pas une ligne "
-              "\u00e9crite par vrz";
+              " : plus de 255 caractères, ce n'est pas une ligne "
+              "écrite par vrz";
       return false;
     }
     if (end == bytes.size()) {
-      error = "fichier coup\u00e9 : la " + LineText(lineNumber) + " n'a pas de fin de ligne";
+      error = "fichier coupé : la " + LineText(lineNumber) + " n'a pas de fin de ligne";
       return false;
     }
     if (bytes[end] == '\0') {
@@ -76,7 +75,7 @@ bool SplitLines(std::string_view bytes, std::vector<std::string_view>& lines, st
     lines.push_back(bytes.substr(start, end - start));
     if (bytes[end] == '\r') {
       if (end + 1 == bytes.size()) {
-        error = "fichier coup\u00e9 : la " + LineText(lineNumber) +
+        error = "fichier coupé : la " + LineText(lineNumber) +
                 " finit par un retour chariot (CR) sans saut de ligne (LF)";
         return false;
       }
@@ -174,17 +173,17 @@ TitrationFileParse ParseTitrationFile(std::string_view bytes) {
     parse.file.kind = TitrationFileKind::kRegressi;
     for (size_t i = 1; i < std::size(kRegressiHeader); ++i) {
       if (i >= lines.size()) {
-        return Failure("fichier coup\u00e9 dans son en-t\u00eate REGRESSI (" +
+        return Failure("fichier coupé dans son en-tête REGRESSI (" +
                        std::to_string(lines.size()) + " lignes)");
       }
       if (lines[i] != kRegressiHeader[i]) {
         return Failure(LineText(i + 1) + " : " + Quote(lines[i]) +
-                       " au lieu de l'en-t\u00eate REGRESSI de vrz " + Quote(kRegressiHeader[i]));
+                       " au lieu de l'en-tête REGRESSI de vrz " + Quote(kRegressiHeader[i]));
       }
     }
     if (lines.size() < kRegressiHeaderLines) {
       return Failure(
-          "fichier coup\u00e9 dans son en-t\u00eate REGRESSI (pas de ligne de "
+          "fichier coupé dans son en-tête REGRESSI (pas de ligne de "
           "commentaire)");
     }
     parse.file.comment = std::string(lines[kRegressiHeaderLines - 1]);
@@ -195,7 +194,7 @@ TitrationFileParse ParseTitrationFile(std::string_view bytes) {
     firstValueLine = 2;
   } else {
     return Failure(
-        "ce n'est pas un titrage enregistr\u00e9 par vrz (ni fichier REGRESSI .RRR, "
+        "ce n'est pas un titrage enregistré par vrz (ni fichier REGRESSI .RRR, "
         "ni fichier tableur .XLS)");
   }
   for (size_t i = firstValueLine; i < lines.size(); ++i) {

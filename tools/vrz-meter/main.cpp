@@ -47,22 +47,22 @@ void Usage() {
   // The terminal's own encoding: this tool talks to a Linux terminal.
   std::fputs(
       "usage : vrz-meter [options]\n"
-      "  --verbose             affiche en hexad\u00e9cimal chaque octet re\u00e7u\n"
-      "  --reply-delay MS      le pH-m\u00e8tre r\u00e9fl\u00e9chit MS millisecondes avant de r\u00e9pondre\n"
+      "  --verbose             affiche en hexadécimal chaque octet reçu\n"
+      "  --reply-delay MS      le pH-mètre réfléchit MS millisecondes avant de répondre\n"
       "  --baud 2400|9600      chaque octet prend son temps sur la ligne (10 bits)\n"
-      "  --readings A,B,...    mesures fixes au lieu de la courbe (la derni\u00e8re est gard\u00e9e)\n"
-      "  --cycle               reprend la liste des mesures apr\u00e8s la derni\u00e8re\n"
-      "  --silent              ne r\u00e9pond jamais\n"
-      "  --mv                  le pH-m\u00e8tre est en mesure mV\n"
-      "  --noise X             bruit en unit\u00e9s pH de part et d'autre (0.01)\n"
+      "  --readings A,B,...    mesures fixes au lieu de la courbe (la dernière est gardée)\n"
+      "  --cycle               reprend la liste des mesures après la dernière\n"
+      "  --silent              ne répond jamais\n"
+      "  --mv                  le pH-mètre est en mesure mV\n"
+      "  --noise X             bruit en unités pH de part et d'autre (0.01)\n"
       "  --settle MS           temps de stabilisation d'une mesure (2000)\n"
-      "  --volume-file FICHIER volume de base vers\u00e9 (ml) lu dans FICHIER,\n"
-      "                        relu \u00e0 chaque changement (sinon 0 ml)\n"
-      "  --link CHEMIN         cr\u00e9e aussi le lien symbolique CHEMIN vers le port\n"
-      "Pour essayer le programme avec un appareil qui r\u00e9pond mal (TEXTE admet\n"
+      "  --volume-file FICHIER volume de base versé (ml) lu dans FICHIER,\n"
+      "                        relu à chaque changement (sinon 0 ml)\n"
+      "  --link CHEMIN         crée aussi le lien symbolique CHEMIN vers le port\n"
+      "Pour essayer le programme avec un appareil qui répond mal (TEXTE admet\n"
       "\\0, \\n, \\r, \\t, \\\\ et \\xHH) :\n"
-      "  --identity TEXTE      r\u00e9pond TEXTE \u00e0 ?TY (un appareil qui n'est pas le pH-m\u00e8tre)\n"
-      "  --unreadable TEXTE    r\u00e9pond TEXTE, sans nombre, au lieu d'une mesure\n"
+      "  --identity TEXTE      répond TEXTE à ?TY (un appareil qui n'est pas le pH-mètre)\n"
+      "  --unreadable TEXTE    répond TEXTE, sans nombre, au lieu d'une mesure\n"
       "  --unreadable-every N  ... une mesure sur N seulement (1)\n"
       "  --reading-end cr|lf|crlf|none  fin de ligne des mesures (cr)\n"
       "  --flood N             chaque mesure : N octets sans CR\n",
@@ -392,7 +392,7 @@ class LineService {
   // The bytes heard since the last print, in hexadecimal.
   void PrintHeard() {
     if (heard_.empty()) return;
-    std::printf("re\u00e7u :");
+    std::printf("reçu :");
     for (unsigned char c : heard_) std::printf(" %02X", c);
     std::printf("\n");
     std::fflush(stdout);
