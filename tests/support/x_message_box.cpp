@@ -1,0 +1,212 @@
+#include "support/x_message_box.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "pc/cp437.h"
+
+namespace vrz::testing {
+
+std::vector<std::string> MessageBoxWindows(const std::string& display,
+                                           const std::string& transientFor) {
+  const std::string on = "DISPLAY=" + display + " ";
+  std::vector<std::string> boxes;
+  // xdotool does not see a name given only as UTF-8, as SDL's box gives it.
+  const std::string tree = Shell(on + "xwininfo -root -tree 2>/dev/null");
+  for (size_t at = tree.find(" \"VRZ\": "); at != std::string::npos;
+       at = tree.find(" \"VRZ\": ", at + 1)) {
+    const size_t lineStart = tree.rfind('\n', at) + 1;
+    const size_t idStart = tree.find("0x", lineStart);
+    if (idStart == std::string::npos || idStart > at) continue;
+    const std::string id = std::to_string(std::strtoul(tree.c_str() + idStart, nullptr, 16));
+    const std::string properties =
+        Shell(on + "xprop -id " + id + " _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR 2>/dev/null");
+    if (properties.find("_NET_WM_WINDOW_TYPE_DIALOG") == std::string::npos) continue;
+    if (!transientFor.empty()) {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "0x%lx", std::strtoul(transientFor.c_str(), nullptr, 10));
+      if (properties.find(std::string("window id # ") + hex + "\n") == std::string::npos) continue;
+    }
+    boxes.push_back(id);
+  }
+  return boxes;
+}
+
+std::string WaitForMessageBox(const std::string& display, const std::string& transientFor,
+                              int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    const std::vector<std::string> boxes = MessageBoxWindows(display, transientFor);
+    Screenshot shot;
+    if (!boxes.empty() &&
+        ParseDump(Shell("DISPLAY=" + display + " xwd -silent -id " + boxes.front()), shot)) {
+      for (uint32_t pixel : shot.pixels) {
+        if (pixel == MessageBoxReader::kInk) return boxes.front();  // its text is drawn
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return "";
+}
+
+namespace {
+
+// Each glyph of the font set as it draws it: ink rows of the font's height.
+std::vector<MessageBoxReader::Glyph> LearnGlyphs(Display* x, XFontSet fonts, int& height,
+                                                 int& ascent) {
+  std::vector<MessageBoxReader::Glyph> glyphs;
+  const XFontSetExtents* extents = XExtentsOfFontSet(fonts);
+  height = extents->max_logical_extent.height;
+  ascent = -extents->max_logical_extent.y;
+  const int room = extents->max_logical_extent.width + 2;
+  const Window root = DefaultRootWindow(x);
+  const Pixmap pixmap =
+      XCreatePixmap(x, root, static_cast<unsigned>(room), static_cast<unsigned>(height),
+                    static_cast<unsigned>(DefaultDepth(x, DefaultScreen(x))));
+  const GC gc = XCreateGC(x, pixmap, 0, nullptr);
+  std::map<std::vector<bool>, bool> seen;  // the first of look-alike glyphs wins
+  std::vector<std::string> alphabet;
+  for (int c = 0x20; c < 0x7F; ++c) alphabet.emplace_back(1, static_cast<char>(c));
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    std::string utf8;
+    AppendCp437AsUtf8(utf8, static_cast<uint8_t>(byte));
+    alphabet.push_back(utf8);
+  }
+  for (const std::string& text : alphabet) {
+    MessageBoxReader::Glyph glyph;
+    glyph.utf8 = text;
+    glyph.width = Xutf8TextEscapement(fonts, text.data(), static_cast<int>(text.size()));
+    if (glyph.width <= 0 || glyph.width > room) continue;
+    XSetForeground(x, gc, 0);
+    XFillRectangle(x, pixmap, gc, 0, 0, static_cast<unsigned>(room), static_cast<unsigned>(height));
+    XSetForeground(x, gc, 0xFFFFFF);
+    Xutf8DrawString(x, pixmap, fonts, gc, 0, ascent, text.data(), static_cast<int>(text.size()));
+    XImage* image = XGetImage(x, pixmap, 0, 0, static_cast<unsigned>(glyph.width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) continue;
+    for (int y = 0; y < height; ++y) {
+      for (int gx = 0; gx < glyph.width; ++gx) glyph.ink.push_back(XGetPixel(image, gx, y) != 0);
+    }
+    XDestroyImage(image);
+    std::vector<bool> key = glyph.ink;
+    key.push_back(false);
+    key.insert(key.end(), static_cast<size_t>(glyph.width), true);  // the width too
+    if (seen.emplace(key, true).second) glyphs.push_back(std::move(glyph));
+  }
+  XFreeGC(x, gc);
+  XFreePixmap(x, pixmap);
+  return glyphs;
+}
+
+bool Blank(const MessageBoxReader::Glyph& glyph) {
+  for (bool ink : glyph.ink) {
+    if (ink) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MessageBoxReader::MessageBoxReader(const std::string& display) {
+  // As SDL's box sets it for itself, from the environment.
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "");
+  Display* x = XOpenDisplay(display.c_str());
+  if (x != nullptr) {
+    char** missing = nullptr;
+    int missingCount = 0;
+    XFontSet fonts = XCreateFontSet(x, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*", &missing,
+                                    &missingCount, nullptr);
+    if (missing != nullptr) XFreeStringList(missing);
+    if (fonts != nullptr) {
+      glyphs_ = LearnGlyphs(x, fonts, height_, ascent_);
+      XFreeFontSet(x, fonts);
+    }
+    XCloseDisplay(x);
+  }
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+std::vector<std::string> MessageBoxReader::Lines(const Screenshot& shot) const {
+  std::vector<std::string> lines;
+  std::vector<bool> inkRows(static_cast<size_t>(shot.height), false);
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width && !inkRows[static_cast<size_t>(y)]; ++x) {
+      inkRows[static_cast<size_t>(y)] = shot.At(x, y) == kInk;
+    }
+  }
+  for (int y = 0; y < shot.height;) {
+    if (!inkRows[static_cast<size_t>(y)]) {
+      ++y;
+      continue;
+    }
+    int bottom = y;
+    while (bottom < shot.height && inkRows[static_cast<size_t>(bottom)]) ++bottom;
+    lines.push_back(ReadBand(shot, y, bottom).value_or("<unreadable>"));
+    y = bottom;
+  }
+  return lines;
+}
+
+bool MessageBoxReader::Matches(const Screenshot& shot, const Glyph& glyph, int x, int top,
+                               int bandTop, int bandBottom) const {
+  for (int y = 0; y < height_; ++y) {
+    const int sy = top + y;
+    for (int gx = 0; gx < glyph.width; ++gx) {
+      const bool glyphInk = glyph.ink[static_cast<size_t>(y * glyph.width + gx)];
+      if (sy < bandTop || sy >= bandBottom) {
+        if (glyphInk) return false;
+        continue;
+      }
+      const int sx = x + gx;
+      const bool ink = sx >= 0 && sx < shot.width && shot.At(sx, sy) == kInk;
+      if (ink != glyphInk) return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> MessageBoxReader::ReadBand(const Screenshot& shot, int top,
+                                                      int bottom) const {
+  int left = shot.width, right = -1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (shot.At(x, y) == kInk) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  int widest = 0;
+  for (const Glyph& glyph : glyphs_) widest = std::max(widest, glyph.width);
+  for (int cellTop = bottom - height_; cellTop <= top; ++cellTop) {
+    for (int start = left; start > left - widest; --start) {
+      std::string text;
+      int x = start;
+      while (x <= right) {
+        const Glyph* found = nullptr;
+        for (const Glyph& glyph : glyphs_) {
+          if (x == start && Blank(glyph)) continue;
+          if (Matches(shot, glyph, x, cellTop, top, bottom)) {
+            found = &glyph;
+            break;
+          }
+        }
+        if (found == nullptr) break;
+        text += found->utf8;
+        x += found->width;
+      }
+      if (x > right) return text;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vrz::testing
