@@ -333,7 +333,7 @@ TEST_F(EndToEndLinkTest, DesktopLaunchSaysWhereTheFilesWentInABox) {
 
   const std::string box = testing::WaitForMessageBox(server.display(), window);
   ASSERT_FALSE(box.empty()) << "no message box over the window\n" << program->Output();
-  ASSERT_TRUE(testing::ParseDump(Shell(on + "xwd -silent -id " + box), shot));
+  ASSERT_TRUE(testing::CaptureMessageBox(server.display(), box, shot));
   const std::string files = "Fichiers enregistr\xC3\xA9s : " + dir + "/essai.RRR, " + dir + "/essai.XLS";
   const std::string curve = "Courbe : vrz-courbe " + dir + "/essai.RRR";
   EXPECT_EQ(reader.Lines(shot), (std::vector<std::string>{files, curve, "OK"}));

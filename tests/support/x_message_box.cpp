@@ -1,5 +1,6 @@
 #include "support/x_message_box.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -8,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -15,45 +17,150 @@
 
 namespace vrz::testing {
 
-std::vector<std::string> MessageBoxWindows(const std::string& display,
-                                           const std::string& transientFor) {
-  const std::string on = "DISPLAY=" + display + " ";
-  std::vector<std::string> boxes;
-  // xdotool does not see a name given only as UTF-8, as SDL's box gives it.
-  const std::string tree = Shell(on + "xwininfo -root -tree 2>/dev/null");
-  for (size_t at = tree.find(" \"VRZ\": "); at != std::string::npos;
-       at = tree.find(" \"VRZ\": ", at + 1)) {
-    const size_t lineStart = tree.rfind('\n', at) + 1;
-    const size_t idStart = tree.find("0x", lineStart);
-    if (idStart == std::string::npos || idStart > at) continue;
-    const std::string id = std::to_string(std::strtoul(tree.c_str() + idStart, nullptr, 16));
-    const std::string properties =
-        Shell(on + "xprop -id " + id + " _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR 2>/dev/null");
-    if (properties.find("_NET_WM_WINDOW_TYPE_DIALOG") == std::string::npos) continue;
-    if (!transientFor.empty()) {
-      char hex[32];
-      std::snprintf(hex, sizeof hex, "0x%lx", std::strtoul(transientFor.c_str(), nullptr, 10));
-      if (properties.find(std::string("window id # ") + hex + "\n") == std::string::npos) continue;
+namespace {
+
+// The window's name, as UTF-8 (_NET_WM_NAME) or as WM_NAME.
+std::string WindowName(Display* x, Window window) {
+  for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 256, False,
+                           AnyPropertyType, &type, &format, &count, &after, &value) == Success &&
+        value != nullptr) {
+      std::string name(reinterpret_cast<char*>(value), count);
+      XFree(value);
+      if (format == 8) return name;
     }
-    boxes.push_back(id);
+  }
+  return "";
+}
+
+bool IsDialogue(Display* x, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  bool dialogue = false;
+  if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
+                         XA_ATOM, &type, &format, &count, &after, &value) == Success &&
+      value != nullptr) {
+    const Atom wanted = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    const auto* atoms = reinterpret_cast<const Atom*>(value);
+    for (unsigned long i = 0; i < count; ++i) dialogue = dialogue || atoms[i] == wanted;
+    XFree(value);
+  }
+  return dialogue;
+}
+
+// The boxes among the top-level windows (a window manager's frames looked
+// into), on a connection of the caller's.
+std::vector<Window> Boxes(Display* x, const std::string& transientFor) {
+  std::vector<Window> boxes;
+  std::vector<Window> pending{DefaultRootWindow(x)};
+  for (int depth = 0; depth < 3 && !pending.empty(); ++depth) {
+    std::vector<Window> next;
+    for (Window parent : pending) {
+      Window root = 0, up = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(x, parent, &root, &up, &children, &count) == 0) continue;
+      for (unsigned int i = 0; i < count; ++i) {
+        const Window child = children[i];
+        next.push_back(child);
+        if (WindowName(x, child) != "VRZ" || !IsDialogue(x, child)) continue;
+        Window owner = 0;
+        const bool transient = XGetTransientForHint(x, child, &owner) != 0 && owner != 0;
+        if (!transientFor.empty() &&
+            (!transient || owner != std::strtoul(transientFor.c_str(), nullptr, 10))) {
+          continue;
+        }
+        boxes.push_back(child);
+      }
+      if (children != nullptr) XFree(children);
+    }
+    pending = std::move(next);
   }
   return boxes;
 }
 
+// A window's pixels as 0x00RRGGBB, read with XGetImage.
+bool Capture(Display* x, Window window, Screenshot& shot) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x, window, &attributes) == 0 || attributes.map_state != IsViewable) {
+    return false;
+  }
+  XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.pixels.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+  for (int y = 0; y < shot.height; ++y) {
+    for (int px = 0; px < shot.width; ++px) {
+      shot.pixels[static_cast<size_t>(y) * static_cast<size_t>(shot.width) + px] =
+          static_cast<uint32_t>(XGetPixel(image, px, y) & 0xFFFFFF);
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+// Failed requests (a window gone meanwhile) are only a window less.
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> MessageBoxWindows(const std::string& display,
+                                           const std::string& transientFor) {
+  std::vector<std::string> ids;
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return ids;
+  XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
+  for (Window box : Boxes(x, transientFor)) ids.push_back(std::to_string(box));
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(x);
+  return ids;
+}
+
 std::string WaitForMessageBox(const std::string& display, const std::string& transientFor,
                               int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    const std::vector<std::string> boxes = MessageBoxWindows(display, transientFor);
-    Screenshot shot;
-    if (!boxes.empty() &&
-        ParseDump(Shell("DISPLAY=" + display + " xwd -silent -id " + boxes.front()), shot)) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return "";
+  XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
+  std::string found;
+  for (int waited = 0; found.empty() && waited < timeoutMs; waited += 50) {
+    for (Window box : Boxes(x, transientFor)) {
+      Screenshot shot;
+      if (!Capture(x, box, shot)) continue;
       for (uint32_t pixel : shot.pixels) {
-        if (pixel == MessageBoxReader::kInk) return boxes.front();  // its text is drawn
+        if (pixel == MessageBoxReader::kInk) {  // its text is drawn
+          found = std::to_string(box);
+          break;
+        }
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return "";
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(x);
+  return found;
+}
+
+bool CaptureMessageBox(const std::string& display, const std::string& id, Screenshot& shot) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
+  const bool captured = Capture(x, std::strtoul(id.c_str(), nullptr, 10), shot);
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(x);
+  return captured;
 }
 
 namespace {

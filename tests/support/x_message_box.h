@@ -1,6 +1,9 @@
 #pragma once
 // SDL's message box on an X server, read back by the tests: found among the
-// server's windows, its text read from its pixels.
+// server's windows, its text read from its pixels. All through Xlib, never
+// through a helper program (xwd, xprop): a window front end in the test's
+// own process may fork SDL's box process at any moment, and a pipe to a
+// helper open at that moment would stay open in the box until it goes.
 //
 // SDL draws the box's text itself, with an X core font set, in one grey on
 // one dark background. So the text is read without any guessing: each glyph
@@ -26,6 +29,9 @@ std::vector<std::string> MessageBoxWindows(const std::string& display,
 // with its text drawn; its id, or empty.
 std::string WaitForMessageBox(const std::string& display, const std::string& transientFor = "",
                               int timeoutMs = 10000);
+
+// The box's pixels, as X has them.
+bool CaptureMessageBox(const std::string& display, const std::string& id, Screenshot& shot);
 
 // The lines of text a screenshot of SDL's box shows, its button's "OK" last.
 class MessageBoxReader {

@@ -286,7 +286,7 @@ TEST_F(WindowOnX, TheEndNotesShowWholeInAMessageBoxOverTheLastScreen) {
   const std::string box = WaitForMessageBox(server->display(), windowId);
   ASSERT_FALSE(box.empty()) << "no message box over the window";
   Screenshot shot;
-  ASSERT_TRUE(ParseDump(DumpWindow(box), shot));
+  ASSERT_TRUE(testing::CaptureMessageBox(server->display(), box, shot));
   EXPECT_EQ(reader.Lines(shot),
             (std::vector<std::string>{
                 "Fichiers enregistr\xC3\xA9s :", folder + "/ESSAI.RRR,", folder + "/ESSAI.XLS",
@@ -318,16 +318,42 @@ TEST_F(WindowOnX, AfterAClosedWindowTheBoxStandsAlone) {
       std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(255, notes); });
   const std::string box = WaitForMessageBox(server->display());
   ASSERT_FALSE(box.empty()) << "no message box";
-  EXPECT_EQ(Shell("xprop -id " + box + " WM_TRANSIENT_FOR").find("window id"), std::string::npos);
+  EXPECT_TRUE(testing::MessageBoxWindows(server->display(), windowId).empty());  // not over it
   EXPECT_NE(Shell("xwininfo -id " + windowId).find("IsUnMapped"), std::string::npos);
   Screenshot shot;
-  ASSERT_TRUE(ParseDump(DumpWindow(box), shot));
+  ASSERT_TRUE(testing::CaptureMessageBox(server->display(), box, shot));
   EXPECT_EQ(reader.Lines(shot),
             (std::vector<std::string>{
                 "3 points de mesure sont conserv\xC3\xA9s dans /home/\xC3\xA9l\xC3\xA8ve/.local/"
                 "state/vrz/vrz-2026-12-30-091827.RRR",
                 "OK"}));
   Shell("xdotool key --window " + box + " Escape");
+  EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
+}
+
+// An X server with none of the fonts SDL's box draws with: no box, and the
+// program does not wait for one. The title says the notes while the last
+// screen waits for its key, as before there was a box.
+class WindowOnXWithoutFonts : public WindowOnX {
+ protected:
+  std::vector<std::string> ServerArguments() const override { return {"-fp", "built-ins"}; }
+};
+
+TEST_F(WindowOnXWithoutFonts, TheTitleSaysTheNotesUntilAKey) {
+  ASSERT_TRUE(pc->ShowNow());
+  EndNotes notes;
+  notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.RRR");
+  notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS");
+  std::future<void> ended =
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0, notes); });
+  const std::string title = "VRZ \xE2\x80\x94 Fichiers enregistr\xC3\xA9s : /media/\xC3\xA9l\xC3\xA8ve/CLE/"
+                            "ESSAI.RRR, /media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS";
+  ASSERT_TRUE(pc->host().WaitForPresent(
+      [&](const WindowHost::Presented& p) { return p.title == title; }, 10000))
+      << pc->host().LastPresented().title;
+  EXPECT_EQ(Shell("xdotool getwindowname " + windowId), title + "\n");
+  EXPECT_TRUE(testing::MessageBoxWindows(server->display()).empty());
+  Shell("xdotool key --window " + windowId + " space");
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
 }
 
