@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
 #endif
   const std::string creditLine = vrz::CreditLineFromFile(vrz::CreditFilePath());
   vrz::RecoveryBackup backup(recoveryCalls, stateDirectory, vrz::StartNow());
+  backup.TakeInInterruptedVersions();
   vrz::Machine machine(vrz::SelectFrontEnd());
   vrz::AttachBackEnds(machine);
   return vrz::RunProgram(machine, arguments, backup, creditLine);
