@@ -18,17 +18,6 @@
 
 namespace vrz {
 
-// Runs the program from its start to its end on this machine: the option,
-// the title screen and the four stages, each given the machine's parts it
-// uses. Whatever way it ends, the front end gets the status and the end
-// notes gathered so far. Returns the exit status. `creditLine` (CP437) is the
-// graph screen's last line.
-int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
-               TitrationBackup& backup, std::string_view creditLine);
-// The same with no backup of the titration under way and the default credit
-// line (tests, benchmarks).
-int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
-
 // The graph screen's credit line: who to ask about the program. Drawn at
 // size 2 from x 20, so at most 38 characters fit.
 inline constexpr size_t kCreditLineWidth = 38;
@@ -40,6 +29,16 @@ inline constexpr std::string_view kDefaultCreditLine = "VRZ 1.0 - aide : LISEZMO
 // text gives none: empty, a blank first line, or binary (a NUL or another
 // control byte anywhere in it).
 std::string CreditLineFromText(std::string_view text);
+
+// Runs the program from its start to its end on this machine: the option,
+// the title screen and the four stages, each given the machine's parts it
+// uses. Whatever way it ends, the front end gets the status and the end
+// notes gathered so far. Returns the exit status. `creditLine` (CP437) is the
+// graph screen's last line.
+int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
+               TitrationBackup& backup, std::string_view creditLine = kDefaultCreditLine);
+// The same with no backup of the titration under way (tests, benchmarks).
+int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 
 // The one exit path of every end the program decides: pending output shown,
 // screen left as it is, status 0.
