@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "pc/cp437.h"
@@ -113,6 +118,49 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 }
 
 }  // namespace
+
+namespace {
+
+// The processes forked from this one (the same program, this one's child).
+std::vector<pid_t> ForkedChildren() {
+  std::vector<pid_t> children;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (comm) state ppid ...": the command may hold spaces and brackets.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent != ::getpid()) continue;
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path() / "exe", ignored) == self) {
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return children;
+}
+
+}  // namespace
+
+bool WaitForBoxProcess(int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (!ForkedChildren().empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void EndBoxProcesses() {
+  for (pid_t child : ForkedChildren()) ::kill(child, SIGKILL);
+}
 
 std::vector<std::string> MessageBoxWindows(const std::string& display,
                                            const std::string& transientFor) {

@@ -1,9 +1,6 @@
 #pragma once
 // SDL's message box on an X server, read back by the tests: found among the
-// server's windows, its text read from its pixels. All through Xlib, never
-// through a helper program (xwd, xprop): a window front end in the test's
-// own process may fork SDL's box process at any moment, and a pipe to a
-// helper open at that moment would stay open in the box until it goes.
+// server's windows, its text read from its pixels, through Xlib.
 //
 // SDL draws the box's text itself, with an X core font set, in one grey on
 // one dark background. So the text is read without any guessing: each glyph
@@ -32,6 +29,16 @@ std::string WaitForMessageBox(const std::string& display, const std::string& tra
 
 // The box's pixels, as X has them.
 bool CaptureMessageBox(const std::string& display, const std::string& id, Screenshot& shot);
+
+// SDL shows its box in a process it forks from the window's thread. A
+// window front end in the test's own process must wait for that process
+// before the test touches Xlib or starts a helper program: the fork copies
+// whatever Xlib lock or pipe the test holds at that moment, and the box
+// would wait on it for ever. True once this process has such a child.
+bool WaitForBoxProcess(int timeoutMs = 10000);
+// Ends the box processes forked from this one, so that a test that fails
+// before it closes the box does not wait on it for ever.
+void EndBoxProcesses();
 
 // The lines of text a screenshot of SDL's box shows, its button's "OK" last.
 class MessageBoxReader {

@@ -269,6 +269,23 @@ TEST_F(WindowOnX, KeysTypedInTheWindowReachTheProgram) {
   EXPECT_TRUE(pc->machine.keyboard.ShiftState() & KeyboardData::kInsert);
 }
 
+// Whatever a failing test leaves undone, the end it waits for comes: the
+// box's process is ended, then the window closed.
+class EndComes {
+ public:
+  explicit EndComes(std::future<void>& ended) : ended_(ended) {}
+  ~EndComes() {
+    if (ended_.wait_for(0ms) == std::future_status::ready) return;
+    testing::EndBoxProcesses();
+    WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  }
+  EndComes(const EndComes&) = delete;
+  EndComes& operator=(const EndComes&) = delete;
+
+ private:
+  std::future<void>& ended_;
+};
+
 // The end notes show whole in the desktop's message box over the last
 // screen, a long line broken at a space, until its OK goes.
 TEST_F(WindowOnX, TheEndNotesShowWholeInAMessageBoxOverTheLastScreen) {
@@ -283,6 +300,8 @@ TEST_F(WindowOnX, TheEndNotesShowWholeInAMessageBoxOverTheLastScreen) {
   notes.Add("Erreur 101 : le disque est plein (/media/\x82l\x8Ave/CLE/ESSAI.XLS)");
   std::future<void> ended =
       std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(101, notes); });
+  const EndComes endComes(ended);
+  ASSERT_TRUE(testing::WaitForBoxProcess()) << "SDL forked no box";
   const std::string box = WaitForMessageBox(server->display(), windowId);
   ASSERT_FALSE(box.empty()) << "no message box over the window";
   Screenshot shot;
@@ -316,6 +335,8 @@ TEST_F(WindowOnX, AfterAClosedWindowTheBoxStandsAlone) {
             "vrz-2026-12-30-091827.RRR");
   std::future<void> ended =
       std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(255, notes); });
+  const EndComes endComes(ended);
+  ASSERT_TRUE(testing::WaitForBoxProcess()) << "SDL forked no box";
   const std::string box = WaitForMessageBox(server->display());
   ASSERT_FALSE(box.empty()) << "no message box";
   EXPECT_TRUE(testing::MessageBoxWindows(server->display(), windowId).empty());  // not over it
@@ -346,6 +367,7 @@ TEST_F(WindowOnXWithoutFonts, TheTitleSaysTheNotesUntilAKey) {
   notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS");
   std::future<void> ended =
       std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0, notes); });
+  const EndComes endComes(ended);
   const std::string title = "VRZ \xE2\x80\x94 Fichiers enregistr\xC3\xA9s : /media/\xC3\xA9l\xC3\xA8ve/CLE/"
                             "ESSAI.RRR, /media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS";
   ASSERT_TRUE(pc->host().WaitForPresent(
