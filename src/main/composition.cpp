@@ -31,7 +31,7 @@ Machine::FrontEndFactory SelectFrontEnd() {
       std::unique_ptr<FrontEnd> window = MakeWindowFrontEnd(video, keyboard);
       if (window) return window;
       // Nothing shown yet, nothing to restore: say why and stop.
-      std::fputs("VRZ : impossible d'ouvrir la fen\xC3\xAAtre, aucun affichage graphique n'est "
+      std::fputs("VRZ : impossible d'ouvrir la fenêtre, aucun affichage graphique n'est "
                  "disponible.\nDepuis un terminal : VRZ_DISPLAY=terminal\n",
                  stderr);
       std::exit(1);
