@@ -104,3 +104,5 @@ if(VRZ_TESTS)
     set_tests_properties(windows/${program} PROPERTIES TIMEOUT 300)
   endforeach()
 endif()
+
+include(${CMAKE_SOURCE_DIR}/cmake/windows-resources.cmake)
