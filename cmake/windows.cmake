@@ -105,4 +105,4 @@ if(VRZ_TESTS)
   endforeach()
 endif()
 
-include(${CMAKE_SOURCE_DIR}/cmake/windows-resources.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/windows-desktop.cmake)

@@ -9,6 +9,7 @@
 
 #include "devices/windows/windows_file_system.h"
 #include "devices/windows/windows_serial_ports.h"
+#include "devices/windows/work_folder.h"
 #include "front_ends/win32_window/win32_window_front_end.h"
 #include "front_ends/windows/standard_streams.h"
 #include "front_ends/windows_console/windows_console_front_end.h"
@@ -50,6 +51,20 @@ void SayAndStop(std::string_view cp437) {
   std::exit(1);
 }
 
+// A notice before the program's first screen: on standard error when there
+// is one (a console, a file), else in a message box (started from the
+// desktop, the console let go).
+void SayNotice(std::string_view cp437) {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  const StreamText text = StreamTextFromCp437(cp437);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE ||
+      ::GetFileType(error) == FILE_TYPE_UNKNOWN) {
+    ::MessageBoxW(nullptr, text.console.c_str(), L"VRZ", MB_OK | MB_ICONWARNING);
+  } else {
+    WriteStreamText(STD_ERROR_HANDLE, text);
+  }
+}
+
 }  // namespace
 
 Machine::FrontEndFactory SelectFrontEnd() {
@@ -79,6 +94,10 @@ Machine::FrontEndFactory SelectFrontEnd() {
 }
 
 void AttachBackEnds(Machine& machine) {
+  // Started from the Start menu (in its own folder): the files of C: go
+  // to Documents\VRZ.
+  const WorkFolderChoice work = EnterWorkFolder(SystemWorkFolderCalls());
+  if (!work.notice.empty()) SayNotice(work.notice);
   machine.files = std::make_unique<WindowsFileSystem>();
   AttachWindowsSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"));
 }

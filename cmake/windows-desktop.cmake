@@ -1,13 +1,17 @@
-# The resources of the Windows programs: the icon (vrz.ico, put together at
-# build time from the PNG sizes of data/icons, which data/icons/render draws
-# from the SVG), the version information and the manifest (the user's own
-# rights, per-monitor DPI awareness, Windows 10 and 11). Included at the end
-# of cmake/windows.cmake.
+# What makes the Windows programs at home on a desktop: the shell's folders
+# for the devices (Documents, through shell32 and ole32), and the resources
+# of the programs: the icon (vrz.ico, put together at build time from the
+# PNG sizes of data/icons, which data/icons/render draws from the SVG), the
+# version information and the manifest (the user's own rights, per-monitor
+# DPI awareness, Windows 10 and 11). Included at the end of
+# cmake/windows.cmake.
 #
 #   vrz_windows_resources(<target> "<description>")
 #
 # gives <target>.exe all three; the description is what Explorer shows as
 # the file's description.
+
+target_link_libraries(vrz_devices PUBLIC shell32 ole32)
 
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
