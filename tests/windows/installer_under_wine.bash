@@ -4,7 +4,8 @@
 # user alone: the program in %LOCALAPPDATA%\Programs\VRZ, the user's
 # Start-menu entries, whose working folder is the program's, an uninstall
 # entry under HKCU with publisher, version, icon and size, nothing under
-# HKLM. The silent uninstaller then leaves no file, folder or key behind.
+# HKLM; with a display, its demonstration entry starts the program, which
+# makes the user's Documents\VRZ. The silent uninstaller then leaves no file, folder or key behind.
 # Run as administrator (no /CURRENTUSER) it installs for all users: Program
 # Files, the common Start menu, HKLM; its uninstaller takes all that away.
 #
@@ -30,6 +31,10 @@ wineboot --init >/dev/null 2>&1
 wineserver -w
 user=$(ls "$prefix/drive_c/users" | grep -vx Public | head -n 1)
 home="$prefix/drive_c/users/$user"
+# The user's Documents a folder of the prefix (Wine links it to the home
+# folder).
+[[ -L "$home/Documents" ]] && rm "$home/Documents"
+mkdir -p "$home/Documents"
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\VRZ'
 query() { wine reg query "$1\\$key" /v "$2" 2>/dev/null | tr -d '\r' | awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
 has_key() { wine reg query "$1\\$key" >/dev/null 2>&1; }
@@ -80,6 +85,17 @@ run "$setup" /S /CURRENTUSER
 installed="$home/AppData/Local/Programs/VRZ"
 menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/VRZ"
 check_mode "for the user" "$installed" "$menu" HKCU HKLM "C:\\users\\$user\\AppData\\Local\\Programs\\VRZ"
+# Started from its Start-menu entry (with a display to show its window), the
+# demonstration makes Documents\VRZ and works there; it is then stopped
+# with the Wine server, and the folder, the user's, is taken away by hand.
+if [[ -n "${DISPLAY:-}" ]]; then
+  wine start /unix "$menu/VRZ (démonstration).lnk" >/dev/null 2>&1
+  for _ in $(seq 300); do [[ -d "$home/Documents/VRZ" ]] && break; sleep 0.1; done
+  [[ -d "$home/Documents/VRZ" ]] || fail "the Start-menu entry never made Documents\VRZ"
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  rmdir "$home/Documents/VRZ"
+fi
 run "$installed/desinstaller.exe" /S
 # The uninstaller removes itself from a copy Windows runs once it is done.
 for _ in $(seq 50); do [[ -e "$installed" ]] || break; sleep 0.1; done
