@@ -11,7 +11,7 @@ tmux=(tmux -L "vrz-terminal-$$" -f /dev/null)
 cleanup() {
   "${tmux[@]}" kill-server 2>/dev/null || true
   # The shell may still be writing into its home as the server goes.
-  rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" 2>/dev/null; } || true
+  for _ in $(seq 100); do rm -rf "$work" 2>/dev/null && break; sleep 0.05; done
 }
 trap cleanup EXIT
 
@@ -19,6 +19,23 @@ fail() {
   echo "FAIL: $*" >&2
   "${tmux[@]}" capture-pane -p -t t >&2 || true
   exit 1
+}
+
+# Waits until the pane's capture (with the capture options given) passes a
+# check, Python that reads the capture from the file named by argv[1]:
+# `check_until NAME CAPTURE-OPTIONS... -- PYTHON`. The colours of a screen
+# may come after its text: the check is the state waited for.
+check_until() {
+  local name=$1 options=() passed=
+  shift
+  while [[ $1 != -- ]]; do options+=("$1"); shift; done
+  local check=$2
+  for _ in $(seq 100); do
+    "${tmux[@]}" capture-pane -p "${options[@]}" -t t > "$work/$name"
+    python3 - "$work/$name" <<<"$check" 2>"$work/$name.why" && { passed=1; break; }
+    sleep 0.05
+  done
+  [[ -n $passed ]] || { cat "$work/$name.why" >&2; fail "$name"; }
 }
 
 # Waits until the pane shows the text (a fixed string).
@@ -49,7 +66,6 @@ EOF
 # The title screen: texts at their rows and columns, in their colours.
 "${tmux[@]}" send-keys -t t "clear; VRZ_DISPLAY=terminal $vrz; echo status=\$?" Enter
 wait_for 'Version 05/00'
-sleep 0.2
 cat > "$work/cells.py" <<'EOF'
 import re, sys
 
@@ -95,8 +111,7 @@ def expect_text(rows, row, column, text, colour, background=0):
             assert fg == colour, f"row {row} col {column}: colour {fg} != {colour} at {c!r}"
         assert bg == background, f"row {row} col {column}: background {bg} != {background}"
 EOF
-"${tmux[@]}" capture-pane -p -e -N -t t > "$work/title"
-python3 - "$work/title" <<'EOF' || fail "title screen"
+check_until title -e -N -- "$(cat <<'EOF'
 import sys
 sys.path.insert(0, sys.argv[1].rsplit("/", 1)[0])
 from cells import cells, expect_text
@@ -108,16 +123,14 @@ expect_text(rows, 5, 10, "      pour traitement avec REGRESSI ou Tableur", 13)
 expect_text(rows, 6, 29, "Version 05/00", 15)
 expect_text(rows, 7, 17, "         Auteur : ZOLBERANT", 15)
 EOF
+)"
 
 # Too small a terminal: one short message; large enough again: all redrawn.
 "${tmux[@]}" resize-window -t t -x 60 -y 20
 wait_for 'Agrandissez le terminal à 80 × 25'
 "${tmux[@]}" capture-pane -p -t t | grep -qF 'RECUPERATION' && fail "old screen left behind"
 "${tmux[@]}" resize-window -t t -x 100 -y 30
-wait_for 'Version 05/00'
-sleep 0.2
-"${tmux[@]}" capture-pane -p -e -N -t t > "$work/redrawn"
-python3 - "$work/redrawn" <<'EOF' || fail "redraw after resize"
+check_until redrawn -e -N -- "$(cat <<'EOF'
 import sys
 sys.path.insert(0, sys.argv[1].rsplit("/", 1)[0])
 from cells import cells, expect_text
@@ -126,6 +139,7 @@ expect_text(rows, 2, 1, "     RECUPERATION DES DONNEES sur sortie série PH-METR
 expect_text(rows, 7, 17, "         Auteur : ZOLBERANT", 15)
 assert not any("Agrandissez" in "".join(c for c, _, _ in row) for row in rows)
 EOF
+)"
 
 # The break: the last screen stays, the prompt comes below it, the modes
 # are the shell's again.

@@ -56,11 +56,11 @@ window_of() {
   xdotool search --all --pid "$pid" --name '^VRZ$' 2>/dev/null | head -n 1
 }
 
-# Whether the window shows a yellow pixel in picture column x (scale taken
-# from the window's width), between the graph's top and its axis.
-yellow_at_column() {
+# Whether the window shows a pixel of colour RRGGBB in the picture's box
+# x0 <= x < x1, y0 <= y < y1 (scale taken from the window's width).
+colour_in_box() {
   xwd -silent -id "$1" > "$work/shot.xwd"
-  python3 - "$work/shot.xwd" "$2" <<'PY'
+  python3 - "$work/shot.xwd" "${@:2}" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 h = struct.unpack(">25I", data[:100])
@@ -69,17 +69,36 @@ rmask, gmask, bmask, colours = h[14], h[15], h[16], h[19]
 assert bpp == 32, bpp
 start = size + colours * 12
 scale = width // 640
-x = int(sys.argv[2]) * scale
+x0, y0, x1, y1 = (int(a) * scale for a in sys.argv[2:6])
+wanted = bytes.fromhex(sys.argv[6])
 def channel(v, m):
     s = (m & -m).bit_length() - 1
     return (v >> s) & 0xFF
-for y in range(0, 280 * scale):
-    at = start + y * line + x * 4
-    v = int.from_bytes(data[at:at + 4], "little" if order == 0 else "big")
-    if (channel(v, rmask), channel(v, gmask), channel(v, bmask)) == (0xFF, 0xFF, 0x55):
-        sys.exit(0)
+for y in range(y0, y1):
+    for x in range(x0, x1):
+        at = start + y * line + x * 4
+        v = int.from_bytes(data[at:at + 4], "little" if order == 0 else "big")
+        if bytes((channel(v, rmask), channel(v, gmask), channel(v, bmask))) == wanted:
+            sys.exit(0)
 sys.exit(1)
 PY
+}
+
+# A yellow pixel in picture column x, between the graph's top and its axis:
+# the point's cross.
+yellow_at_column() {
+  colour_in_box "$1" "$2" 0 $(($2 + 1)) 280 FFFF55
+}
+
+# The Enter that confirms a reading goes once the live pH shows (light cyan
+# under "pH MESURE"): the readings have begun, past the flush after the
+# volume, which would take it.
+wait_for_reading() {
+  for _ in $(seq 100); do
+    colour_in_box "$1" 390 356 470 372 55FFFF && return 0
+    sleep 0.05
+  done
+  fail "no live pH after the volume"
 }
 
 cd "$work"
@@ -108,7 +127,7 @@ wait_for 'fen'  # the terminal says where the graph is
 
 # A volume typed in the terminal, confirmed there: its cross at x = 20 + 20 * 12.5.
 "${tmux[@]}" send-keys -t t "12.5" Enter
-sleep 0.5
+wait_for_reading "$win"
 "${tmux[@]}" send-keys -t t Enter
 ok=0
 for _ in $(seq 50); do
@@ -119,7 +138,7 @@ done
 
 # A volume typed in the window: its cross at x = 20 + 20 * 20.
 xdotool key --window "$win" 2 0 Return
-sleep 0.5
+wait_for_reading "$win"
 xdotool key --window "$win" Return
 ok=0
 for _ in $(seq 50); do
