@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "devices/windows/windows_drives.h"
+#include "devices/windows/windows_file_system.h"
 #include "devices/windows/work_folder.h"
 #include "pc/cp437_wide.h"
 
@@ -59,6 +61,28 @@ TEST(WindowsDrivesTest, MapTheLettersAsASchoolPcHasThem) {
   }
   // "été" reaches Windows as U+00E9, not as CP437's byte.
   EXPECT_EQ(WindowsPathFor("C:\x82t\x82", Drives({'C'}), {}), u"\u00e9t\u00e9");
+}
+
+// Through the file system: C: is the current folder even on another drive
+// (Documents redirected to H:), and the end notes' path names it.
+TEST(WindowsDrivesTest, CIsTheCurrentFolderOnAnyDrive) {
+  if (::GetDriveTypeW(L"Z:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "no drive Z: here (Wine has one)";
+  const std::filesystem::path folder =
+      std::filesystem::path(L"Z:\\tmp") / ("vrz-c-" + std::to_string(::GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  WindowsFileSystem files;
+  const int fd = files.Create("C:ESSAI.RRR");
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) {
+    EXPECT_EQ(files.Close(fd), 0);
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / "ESSAI.RRR"));
+  EXPECT_EQ(std::filesystem::path(files.HostPath("C:ESSAI.RRR")), folder / "ESSAI.RRR");
+  std::filesystem::current_path(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 // The removable drives of this Windows: each a root, by letter, only ones

@@ -37,6 +37,7 @@ bool IsPlainDrivePath(const std::string& drivePath) {
 int WindowsFileSystem::Create(const std::string& drivePath) {
   if (!IsPlainDrivePath(drivePath)) return -ENOENT;
   const std::u16string path = WindowsPathForDrivePath(drivePath);
+  created_[drivePath] = path;
   // A drive with no medium is "not ready" (152) for the program to say,
   // never Windows's own "insert a disk" box.
   DWORD previousMode = 0;
@@ -74,7 +75,10 @@ int WindowsFileSystem::Close(int fd) { return ::CloseHandle(HandleOf(fd)) ? 0 : 
 
 std::string WindowsFileSystem::HostPath(const std::string& drivePath) {
   if (!IsPlainDrivePath(drivePath)) return {};
-  const std::u16string path = WindowsPathForDrivePath(drivePath);
+  // Where the file was created, even if the sticks have changed since.
+  const auto created = created_.find(drivePath);
+  const std::u16string path =
+      created != created_.end() ? created->second : WindowsPathForDrivePath(drivePath);
   std::vector<wchar_t> full(MAX_PATH);
   for (;;) {
     const DWORD length = ::GetFullPathNameW(Wide(path), static_cast<DWORD>(full.size()),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "pc/file_system.h"
@@ -21,11 +22,14 @@ class WindowsFileSystem final : public FileSystem {
   // FlushFileBuffers: the data on the stick before "sauvegardés" shows.
   int Sync(int fd) override;
   int Close(int fd) override;
-  // The full path, in UTF-8.
+  // The full path, in UTF-8: where the last Create of that drive path
+  // went (a stick pulled since does not move it).
   std::string HostPath(const std::string& drivePath) override;
 
  private:
   static int CreateAt(const std::u16string& path);
+
+  std::map<std::string, std::u16string> created_;
 };
 
 // Whether a drive path is a letter, ":" and a plain file name.
