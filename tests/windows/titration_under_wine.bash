@@ -11,7 +11,8 @@
 # stick) in the user's Documents\VRZ; with a stick (a drive Wine calls
 # removable), A: is the stick, and a protected file there is the disk
 # problem, retried with nothing lost; a Documents on a share that does not
-# answer is said in French and C:\users\<user>\VRZ used instead.
+# answer is said in French (on standard error, or in a message box when
+# there is none) and C:\users\<user>\VRZ used instead.
 #
 #   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX
 #
@@ -319,5 +320,25 @@ grep -qF "le dossier Documents (\\\\vrz-absent\\eleves\\Documents) n'est pas acc
 grep -qF "Les fichiers du lecteur C: seront enregistrés dans C:\users\\$user\VRZ." "$work/vrz.out" \
   || fail "the folder used instead is not said: $(cat "$work/vrz.out")"
 [[ -d "$prefix/drive_c/users/$user/VRZ" ]] || fail "no VRZ folder in the user's folder"
+
+# The same started as from the desktop (`start`: a console of its own,
+# which the program lets go, so no standard error): the notice is a message
+# box (a second window named VRZ, over the program's), and the program goes
+# on once it is closed.
+vrz_windows() { xdotool search --name '^VRZ$' 2>/dev/null | wc -l; }
+windows_are() { (($(vrz_windows) == $1)); }
+(cd "$work/programme" && VRZ_COM1=sim exec wine start /wait /unix "$work/programme/vrz.exe" \
+  >"$work/vrz.out" 2>&1) &
+vrz_pid=$!
+within 300 windows_are 2 || fail "no message box for the offline Documents ($(vrz_windows) windows)"
+box=$(xdotool search --name '^VRZ$' | tail -n 1)
+xdotool key --window "$box" Return
+within 100 windows_are 1 || fail "the message box never went"
+ended && fail "the program ended with its notice"
+window=$(xdotool search --name '^VRZ$' | head -n 1)
+xdotool key --window "$window" alt+F4
+within 100 ended || fail "the program goes on once its window is closed"
+wait "$vrz_pid" || true
+vrz_pid=
 
 echo "titration under Wine: passed"
