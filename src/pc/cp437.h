@@ -65,34 +65,79 @@ constexpr int Cp437FromUnicode(char32_t codePoint) {
   return -1;
 }
 
+// One step of reading UTF-8: a character, a malformed piece (a byte that
+// cannot begin a character, a lead cut short, an overlong form, a surrogate,
+// past U+10FFFF), or the start of a character whose last bytes have not come
+// yet. A malformed piece is its longest start that could have begun a
+// character (at least one byte), so the byte that broke it is read anew.
+struct Utf8Step {
+  enum class Kind : uint8_t { kCharacter, kMalformed, kIncomplete };
+  Kind kind;
+  char32_t character;
+  size_t used;  // bytes taken (kCharacter, kMalformed); 0 for kIncomplete
+};
+
+// Reads the first character of `bytes` (not empty). Every UTF-8 text the
+// program takes in (typed keys, host paths) is read with this one rule.
+constexpr Utf8Step ReadUtf8(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {Utf8Step::Kind::kCharacter, lead, 1};
+  size_t length = 0;
+  char32_t character = 0;
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, character = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, character = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, character = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return {Utf8Step::Kind::kMalformed, 0, 1};
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return {Utf8Step::Kind::kIncomplete, 0, 0};
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+      return {Utf8Step::Kind::kMalformed, 0, i};
+    }
+    character = character << 6 | (next & 0x3F);
+  }
+  return {Utf8Step::Kind::kCharacter, character, length};
+}
+
+// Calls visit(character) for each character of a whole UTF-8 text and
+// visitMalformed() for each malformed piece (a character cut short at the
+// end included).
+template <typename Visit, typename VisitMalformed>
+constexpr void ForEachUtf8Character(std::string_view utf8, Visit visit,
+                                    VisitMalformed visitMalformed) {
+  while (!utf8.empty()) {
+    const Utf8Step step = ReadUtf8(utf8);
+    if (step.kind == Utf8Step::Kind::kCharacter) {
+      visit(step.character);
+    } else {
+      visitMalformed();
+    }
+    utf8.remove_prefix(step.kind == Utf8Step::Kind::kIncomplete ? utf8.size() : step.used);
+  }
+}
+
 // A UTF-8 text (a host path, say) in CP437: a character CP437 lacks, a
-// control character or a byte that is not UTF-8 becomes "?".
+// control character or a malformed piece becomes "?".
 inline std::string Cp437FromUtf8(std::string_view utf8) {
   std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const size_t length = lead < 0x80   ? 1
-                          : lead < 0xC0 ? 0  // a continuation byte cannot begin
-                          : lead < 0xE0 ? 2
-                          : lead < 0xF0 ? 3
-                          : lead < 0xF8 ? 4
-                                        : 0;
-    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-    bool valid = length > 0 && i + length <= utf8.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      codePoint = codePoint << 6 | (next & 0x3F);
-    }
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    const int byte = Cp437FromUnicode(codePoint);
-    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
-    i += length;
-  }
+  ForEachUtf8Character(
+      utf8,
+      [&](char32_t character) {
+        const int byte = Cp437FromUnicode(character);
+        out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+      },
+      [&] { out.push_back('?'); });
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vrz {
 
@@ -9,10 +10,18 @@ namespace vrz {
 // the key words of keys that type no character, and what one key press does
 // to the BIOS keyboard data. Every front end speaks this vocabulary.
 
-// Keys of the cursor block and the function keys.
+// The keys of the PC keyboard that are no character of the layout: the
+// grey cursor block and the function keys first (in the order of their
+// codes' table), then the keys of their own, the keypad's keys that change
+// with Num Lock, the locks and Pause.
 enum class PcKey : uint8_t {
   kHome, kUp, kPageUp, kLeft, kRight, kEnd, kDown, kPageDown, kInsert, kDelete,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kEnter, kBackspace, kTab, kEscape,
+  kKeypad0, kKeypad1, kKeypad2, kKeypad3, kKeypad4, kKeypad5, kKeypad6, kKeypad7, kKeypad8,
+  kKeypad9, kKeypadPoint,
+  kCapsLock, kNumLock, kScrollLock,
+  kPause,  // with Ctrl, the break key
 };
 
 // The modifiers held with a key. Alt wins over Ctrl, Ctrl over Shift.
@@ -20,6 +29,7 @@ struct PcModifiers {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
+  bool operator==(const PcModifiers&) const = default;
 };
 
 // The scan code `key` gives with the modifiers held (Shift changes only the
@@ -29,6 +39,9 @@ uint8_t ExtendedCode(PcKey key, PcModifiers modifiers);
 // The key of the keypad that types `legend` ('0'-'9', '.') with Num Lock on,
 // as a cursor key with Num Lock off; none for the 5.
 std::optional<PcKey> KeypadCursorKey(char legend);
+
+// The keypad key whose legend is `legend` ('0'-'9', '.'); none for others.
+std::optional<PcKey> KeypadKey(char legend);
 
 // The scan code of Alt and the key typing the ASCII character `c` on a US
 // layout (letters in either case, digits and punctuation); 0 when there is
@@ -44,6 +57,7 @@ inline constexpr uint8_t kAltTab = 0xA5;
 inline constexpr uint8_t kAltBackspace = 0x0E;
 inline constexpr uint8_t kAltEnter = 0x1C;
 inline constexpr uint8_t kCtrlAt = 0x03;  // Ctrl+2, the NUL character's key
+inline constexpr uint8_t kCtrlKeypad5 = 0x8F;
 }  // namespace pc_scan
 
 // One thing the keyboard does to the BIOS keyboard data; applied by
@@ -73,5 +87,55 @@ struct KeyEvent {
 
   bool operator==(const KeyEvent&) const = default;
 };
+
+// One key going down, in the PC's terms: a key of its own (`key`), or else
+// the character a key stands for (`character`, Unicode): the character a
+// layout typed, or with Ctrl or Alt the US-layout character of the key
+// pressed. Front ends only say which; PressPcKey is the BIOS's rule.
+struct PcKeyPress {
+  std::optional<PcKey> key;
+  char32_t character = 0;
+  PcModifiers modifiers;
+  bool repeat = false;  // the keyboard's own repetition of a key held down
+  // A letter takes its case from Caps Lock reversed by Shift, as the BIOS
+  // gives it; false keeps the case the layout typed (a letter typed by a key
+  // that is no letter key).
+  bool letterCaseFromLocks = true;
+
+  static PcKeyPress Key(PcKey key, PcModifiers modifiers = {}, bool repeat = false) {
+    return {key, 0, modifiers, repeat};
+  }
+  static PcKeyPress Character(char32_t character, PcModifiers modifiers = {}) {
+    return {std::nullopt, character, modifiers};
+  }
+  bool operator==(const PcKeyPress&) const = default;
+};
+
+// What the BIOS makes of one key press, given the first shift-state byte
+// now (its Num Lock and Caps Lock, never the host's): the key words to queue,
+// the lock toggles, the break. Appended to `out`, for KeyboardData::Apply.
+//  - The cursor block and function keys: their code under Alt, else Ctrl,
+//    else Shift (Shift changes only the function keys). Ins without Ctrl or
+//    Alt toggles Insert and queues 0, 0x52 as it goes down; its typematic
+//    repeats do nothing at all (the BIOS keeps an Ins-held bit and drops
+//    them), whereas Ctrl+Ins and Alt+Ins repeat like other keys.
+//  - The keypad: with Ctrl, the Ctrl codes of its cursor keys whatever Num
+//    Lock says; with Alt nothing (the PC's Alt+digits character entry is
+//    not made); else its digit when Num Lock is on, reversed by Shift, or
+//    its cursor key unshifted.
+//  - Enter (Ctrl: LF, Alt: 0x1C00), Backspace (Ctrl: DEL, Alt: 0x0E00), Tab
+//    (Alt 0xA500, Ctrl 0x9400, Shift 0x0F00), Esc.
+//  - Locks toggle on the press, never on a repeat; Ctrl+Pause is the break.
+//  - A character: with Ctrl and Alt nothing (AltGr types through its text);
+//    with Alt its Alt code, a space for the space bar, else nothing; with
+//    Ctrl a letter's control code (Ctrl+C the break), Ctrl+2 0x0300, Ctrl+[
+//    \ ] 6 - their control codes, else nothing; alone, in CP437 (nothing if
+//    it has none), a letter in the case of Caps Lock reversed by Shift, the
+//    control code ETX (Ctrl+C) as the break.
+void PressPcKey(const PcKeyPress& press, uint8_t shiftState, std::vector<KeyEvent>& out);
+// Whether a typed character is a capital letter the PC knows in both cases
+// (A-Z, and the accented ones CP437 has as a pair, such as É).
+bool IsCapitalLetter(char32_t character);
+std::vector<KeyEvent> PressPcKey(const PcKeyPress& press, uint8_t shiftState);
 
 }  // namespace vrz

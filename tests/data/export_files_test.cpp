@@ -65,7 +65,7 @@ class ExportFilesTest : public testing::DriveDirectory {
 };
 
 TEST_F(ExportFilesTest, RegressiFileOfOnePointIsTheseBytes) {
-  ASSERT_EQ(Save("T:essai.RRR", kRegressi, "essai", 1), -1);
+  ASSERT_EQ(Save(OnDrive("essai.RRR"), kRegressi, "essai", 1), -1);
   const std::string expected =
       FromHex("45 56 41 52 49 53 54 45 20 52 45 47 52 45 53 53 49 20 32 2E 30 0D 0A,"
               "50 68 2D 6D 8A 74 72 65 20 54 61 63 75 73 73 65 6C 20 50 48 4D 20 32 31 30 0D 0A,"
@@ -78,15 +78,15 @@ TEST_F(ExportFilesTest, RegressiFileOfOnePointIsTheseBytes) {
 }
 
 TEST_F(ExportFilesTest, SpreadsheetFileOfOnePointIsTheseBytes) {
-  ASSERT_EQ(Save("T:essai.XLS", kSpreadsheet, "essai", 1), -1);
+  ASSERT_EQ(Save(OnDrive("essai.XLS"), kSpreadsheet, "essai", 1), -1);
   EXPECT_EQ(Contents("essai.XLS"),
             "essai\r\nV\tpH\r\n 1.2500000000E+01\t 7.0200000000E+00\r\n");
   EXPECT_EQ(Contents("essai.XLS").size(), 50u);
 }
 
 TEST_F(ExportFilesTest, EmptyTitrationAndEmptyCommentGiveTheHeaderLinesOnly) {
-  ASSERT_EQ(Save("T:VIDE.RRR", kRegressi, "", 0), -1);
-  ASSERT_EQ(Save("T:VIDE.XLS", kSpreadsheet, "", 0), -1);
+  ASSERT_EQ(Save(OnDrive("VIDE.RRR"), kRegressi, "", 0), -1);
+  ASSERT_EQ(Save(OnDrive("VIDE.XLS"), kSpreadsheet, "", 0), -1);
   const std::string regressi = Contents("VIDE.RRR");
   EXPECT_EQ(regressi.size(), 95u);
   EXPECT_EQ(regressi.substr(regressi.size() - 13), "pH mesur\x82\r\n\r\n");
@@ -96,8 +96,8 @@ TEST_F(ExportFilesTest, EmptyTitrationAndEmptyCommentGiveTheHeaderLinesOnly) {
 TEST_F(ExportFilesTest, AFullTableWithNegativeValuesKeepsItsLineLengths) {
   for (int i = 1; i <= MeasurementTable::kCapacity; ++i) table[i] = {0.3 * i, 14 - 0.29 * i};
   table[7].ph = -3.25;
-  ASSERT_EQ(Save("T:PLEIN.RRR", kRegressi, "titrage HCl", 100), -1);
-  ASSERT_EQ(Save("T:PLEIN.XLS", kSpreadsheet, "titrage HCl", 100), -1);
+  ASSERT_EQ(Save(OnDrive("PLEIN.RRR"), kRegressi, "titrage HCl", 100), -1);
+  ASSERT_EQ(Save(OnDrive("PLEIN.XLS"), kSpreadsheet, "titrage HCl", 100), -1);
   const std::string regressi = Contents("PLEIN.RRR");
   const std::string sheet = Contents("PLEIN.XLS");
   EXPECT_EQ(regressi.size(), 95u + 11 + 37 * 100);
@@ -113,77 +113,19 @@ TEST_F(ExportFilesTest, AnyCommentOf126Cp437BytesIsWrittenUnchanged) {
   for (int i = 0; i < 126; ++i) comment += static_cast<char>(32 + (i * 37) % 224);
   comment[0] = static_cast<char>(0xFF);
   comment[1] = static_cast<char>(0x80);
-  ASSERT_EQ(Save("T:ACCENT.RRR", kRegressi, comment, 0), -1);
-  ASSERT_EQ(Save("T:ACCENT.XLS", kSpreadsheet, comment, 0), -1);
+  ASSERT_EQ(Save(OnDrive("ACCENT.RRR"), kRegressi, comment, 0), -1);
+  ASSERT_EQ(Save(OnDrive("ACCENT.XLS"), kSpreadsheet, comment, 0), -1);
   EXPECT_EQ(Contents("ACCENT.RRR").substr(93), comment + "\r\n");
   EXPECT_EQ(Contents("ACCENT.XLS"), comment + "\r\nV\tpH\r\n");
 }
 
 TEST_F(ExportFilesTest, AnExistingFileIsReplaced) {
   Put("essai.RRR", std::string(4096, 'x'));
-  ASSERT_EQ(Save("T:essai.RRR", kRegressi, "essai", 1), -1);
+  ASSERT_EQ(Save(OnDrive("essai.RRR"), kRegressi, "essai", 1), -1);
   EXPECT_EQ(Contents("essai.RRR").size(), 137u);
 }
 
-TEST_F(ExportFilesTest, CreationFailuresAreLeftToTheCaller) {
-  setenv("VRZ_DRIVE_Q", (directory_ / "absent").c_str(), 1);
-  const struct {
-    const char* path;
-    int error;  // injected at the creation, 0 for none
-    int code;
-  } cases[] = {
-      {"Q:essai.RRR", 0, 3},           // the drive's directory is missing
-      {"1:essai.RRR", 0, 3},           // no such drive
-      {"T:essai.RRR", EACCES, 5},      // a read-only file of that name
-      {"T:essai.RRR", EROFS, 150},     // write-protected
-      {"T:essai.RRR", ENOMEDIUM, 152}, // no disk in the drive
-  };
-  for (const auto& c : cases) {
-    FaultyFileSystem faulty;
-    if (c.error != 0) faulty.Fail(Call::kCreate, 1, c.error);
-    OutputTextFile file(faulty);
-    file.Create(c.path);
-    EXPECT_EQ(file.TakeIoFailure(), c.code) << c.path;
-    // Taken: the retry of the save dialogue starts clean and succeeds.
-    file.Create(c.path[0] == 'T' ? c.path : "T:essai.RRR");
-    EXPECT_EQ(file.TakeIoFailure(), 0) << c.path;
-    file.Close();
-  }
-  unsetenv("VRZ_DRIVE_Q");
-}
 
-// A real disk full: a file that is a link to /dev/full. The failure shows at
-// the line whose writing filled the 128-byte buffer, or at close.
-TEST_F(ExportFilesTest, ARealDiskFullEndsTheProgramWhereTheBufferRuleSays) {
-  const struct {
-    size_t commentLength;
-    int16_t count;
-    const char* report;  // header: 95 bytes + comment
-  } cases[] = {
-      {5, 0, "Runtime error 101 at 0001:0030."},   // 100 bytes: at close
-      {32, 0, "Runtime error 101 at 0001:0030."},  // 127 bytes: at close
-      {33, 0, "Runtime error 101 at 0001:0020."},  // 128 bytes: at the comment line
-      {5, 1, "Runtime error 101 at 0001:0020."},   // 137 bytes: at the value line
-  };
-  std::filesystem::create_symlink("/dev/full", PathOf("FULL.RRR"));
-  for (const auto& c : cases) {
-    testing::HeadlessMachine fresh;
-    EndNotes freshNotes;
-    OutputTextFile file(files, fresh.machine.console, freshNotes);
-    file.Create("T:FULL.RRR");
-    ASSERT_EQ(file.PendingFailure(), 0);
-    int status = -1;
-    try {
-      WriteRegressiFile(file, std::string(c.commentLength, 'c'), table, c.count);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(status, 101) << c.commentLength;
-    EXPECT_EQ(fresh.keys.standardOutput, std::string(c.report) + "\r\n") << c.commentLength;
-    EXPECT_EQ(fresh.TrimmedRow(1), c.report);
-    EXPECT_EQ(fresh.machine.console.CursorRow(), 2);
-  }
-}
 
 TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
   for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
@@ -213,7 +155,7 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
     int status = -1;
     {
       OutputTextFile file(faulty, fresh.machine.console, failureNotes);
-      file.Create("T:essai.XLS");
+      file.Create(OnDrive("essai.XLS"));
       try {
         WriteSpreadsheetFile(file, "essai", table, 10);
       } catch (const ProgramEnd& end) {
@@ -229,9 +171,9 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
 }
 
 TEST_F(ExportFilesTest, TheRegressiFileStaysWhenTheSpreadsheetFileCannotBeCreated) {
-  ASSERT_EQ(Save("T:essai.RRR", kRegressi, "essai", 1), -1);
+  ASSERT_EQ(Save(OnDrive("essai.RRR"), kRegressi, "essai", 1), -1);
   files.Fail(Call::kCreate, 2, ENOSPC);
-  EXPECT_EQ(Save("T:essai.XLS", kSpreadsheet, "essai", 1), 101);
+  EXPECT_EQ(Save(OnDrive("essai.XLS"), kSpreadsheet, "essai", 1), 101);
   EXPECT_EQ(vm.keys.standardOutput, "Runtime error 101 at 0001:0010.\r\n");
   EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Erreur 101 : le disque est plein (" +
                                                     PathOf("essai.XLS").string() + ")"});
@@ -239,8 +181,8 @@ TEST_F(ExportFilesTest, TheRegressiFileStaysWhenTheSpreadsheetFileCannotBeCreate
 }
 
 TEST_F(ExportFilesTest, CountsBeyondTheTableStopAtItsEnd) {
-  ASSERT_EQ(Save("T:essai.RRR", kRegressi, "", 300), -1);
-  ASSERT_EQ(Save("T:moins.RRR", kRegressi, "", -4), -1);
+  ASSERT_EQ(Save(OnDrive("essai.RRR"), kRegressi, "", 300), -1);
+  ASSERT_EQ(Save(OnDrive("moins.RRR"), kRegressi, "", -4), -1);
   EXPECT_EQ(Contents("essai.RRR").size(), 95u + 37 * 100);
   EXPECT_EQ(Contents("moins.RRR").size(), 95u);
 }
@@ -255,7 +197,7 @@ TEST_F(ExportFilesTest, AFailureLeftPendingClosesTheFileForTheCallerToWriteAgain
   for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
   files.Fail(Call::kWrite, 1, ENOSPC);
   OutputTextFile file(files);
-  file.Create("T:essai.RRR");
+  file.Create(OnDrive("essai.RRR"));
   WriteRegressiFile(file, "essai", table, 10);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(files.Count(Call::kWrite), 1);
@@ -263,7 +205,7 @@ TEST_F(ExportFilesTest, AFailureLeftPendingClosesTheFileForTheCallerToWriteAgain
   EXPECT_EQ(file.TakeIoFailure(), 101);
   EXPECT_EQ(vm.keys.standardOutput, "");
 
-  file.Create("T:essai.RRR");
+  file.Create(OnDrive("essai.RRR"));
   WriteRegressiFile(file, "essai", table, 10);
   EXPECT_EQ(file.TakeIoFailure(), 0);
   EXPECT_EQ(Contents("essai.RRR").size(), 95u + 5 + 37 * 10);

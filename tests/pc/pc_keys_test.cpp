@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "pc/cp437.h"
+#include "pc/keyboard_data.h"
+#include "support/pc_key_table.h"
+
 namespace vrz {
 namespace {
 
@@ -86,6 +90,73 @@ TEST(PcKeys, AltCodesFollowTheKeyNotTheCharacter) {
   EXPECT_EQ(AltCode(' '), 0);
   EXPECT_EQ(AltCode('\r'), 0);
   EXPECT_EQ(AltCode(0x82), 0);
+}
+
+// The rules of the PC keyboard, each row one key press (or a key held) and
+// what the BIOS makes of it. The front ends' tests run the same rows.
+TEST(PcKeys, EachPressGivesWhatTheBiosQueues) {
+  for (const key_table::Row& row : key_table::Rows()) {
+    KeyboardData keyboard;
+    keyboard.WriteShiftWord(row.shiftBefore);
+    for (const PcKeyPress& press : row.presses) {
+      for (const KeyEvent& event : PressPcKey(press, keyboard.ShiftState())) keyboard.Apply(event);
+    }
+    EXPECT_EQ(key_table::Taken(keyboard), key_table::Expected(row)) << row.name;
+  }
+}
+
+// Held Shift, Ctrl and Alt are the front ends' to report; the rule reads
+// only the locks from the shift state, so a held bit changes nothing.
+TEST(PcKeys, HeldKeyBitsDoNotChangeThePress) {
+  const uint8_t held = KeyboardData::kLeftShift | KeyboardData::kCtrl | KeyboardData::kAlt;
+  for (const key_table::Row& row : key_table::Rows()) {
+    EXPECT_EQ(PressPcKey(row.presses.front(), row.shiftBefore),
+              PressPcKey(row.presses.front(), static_cast<uint8_t>(row.shiftBefore | held)))
+        << row.name;
+  }
+}
+
+TEST(PcKeys, CapitalLettersAreThoseWithTwoCasesInCp437) {
+  for (char32_t c : {U'A', U'Z', U'\u00c9', U'\u00c7', U'\u00d1'}) {
+    EXPECT_TRUE(IsCapitalLetter(c)) << static_cast<uint32_t>(c);
+  }
+  for (char32_t c : {U'a', U'1', U'\u00e9', U'\u00c8', U'\u00df', U'@', U'\u20ac'}) {
+    EXPECT_FALSE(IsCapitalLetter(c)) << static_cast<uint32_t>(c);
+  }
+}
+
+// Every UTF-8 text the program takes in is read by one rule: a malformed
+// piece is its longest start that could begin a character, and the byte that
+// broke it is read anew.
+TEST(Utf8, ReadsCharactersAndMalformedPieces) {
+  using Kind = Utf8Step::Kind;
+  struct Case {
+    std::string bytes;
+    Kind kind;
+    char32_t character;
+    size_t used;
+  } cases[] = {
+      {"a", Kind::kCharacter, 'a', 1},
+      {"\xC3\xA9x", Kind::kCharacter, 0xE9, 2},
+      {"\xE2\x96\x91", Kind::kCharacter, 0x2591, 3},
+      {"\xF0\x9F\x98\x80", Kind::kCharacter, 0x1F600, 4},
+      {"\xC3", Kind::kIncomplete, 0, 0},
+      {"\xE2\x82", Kind::kIncomplete, 0, 0},
+      {"\xE2\x82x", Kind::kMalformed, 0, 2},
+      {"\xC3x", Kind::kMalformed, 0, 1},
+      {"\x80", Kind::kMalformed, 0, 1},
+      {"\xC0\xAF", Kind::kMalformed, 0, 1},       // overlong "/"
+      {"\xE0\x80\xAF", Kind::kMalformed, 0, 1},  // overlong
+      {"\xED\xA0\x80", Kind::kMalformed, 0, 1},  // surrogate
+      {"\xF4\x90\x80\x80", Kind::kMalformed, 0, 1},  // past U+10FFFF
+      {"\xFF", Kind::kMalformed, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const Utf8Step step = ReadUtf8(c.bytes);
+    EXPECT_EQ(step.kind, c.kind) << c.bytes;
+    EXPECT_EQ(step.character, c.character) << c.bytes;
+    EXPECT_EQ(step.used, c.used) << c.bytes;
+  }
 }
 
 }  // namespace

@@ -34,66 +34,26 @@ PcModifiers PcModifiersOf(int modifiers) {
                      (modifiers & (kAlt | kMeta)) != 0};
 }
 
-// Alt with a typed character: Esc then the character when the PC has no
-// Alt code for it (Alt+space is a plain space on a PC).
-void EmitAlt(uint8_t c, std::vector<KeyEvent>& out) {
-  if (c == ' ') {
-    out.push_back(KeyEvent::Character(' '));
-  } else if (const uint8_t scan = AltCode(c); scan != 0) {
-    out.push_back(KeyEvent::Extended(scan));
-  } else {
-    out.push_back(KeyEvent::Character(27));
-    out.push_back(KeyEvent::Character(c));
-  }
+// A character as the terminal typed it: the terminal has applied Shift
+// already, so a capital counts as shifted (the PC's Caps Lock then reverses
+// it, as the BIOS does).
+PcKeyPress Typed(char32_t c, PcModifiers modifiers = {}) {
+  modifiers.shift = modifiers.shift || IsCapitalLetter(c);
+  return PcKeyPress::Character(c, modifiers);
 }
 
-void EmitNamed(PcKey key, int modifiers, std::vector<KeyEvent>& out) {
+PcKeyPress AltWith(char32_t c) { return Typed(c, PcModifiers{false, false, true}); }
+
+// A key a sequence named by its character (CSI u, modifyOtherKeys).
+PcKeyPress CharacterKey(char32_t c, int modifiers) {
   const PcModifiers m = PcModifiersOf(modifiers);
-  if (key == PcKey::kInsert && !m.alt && !m.ctrl) {
-    out.push_back(KeyEvent::Insert());
-  } else {
-    out.push_back(KeyEvent::Extended(ExtendedCode(key, m)));
-  }
-}
-
-void EmitCharacterKey(char32_t c, int modifiers, std::vector<KeyEvent>& out) {
-  const auto [shift, ctrl, alt] = PcModifiersOf(modifiers);
   switch (c) {
     case 8:
-    case 127:  // Backspace: Ctrl+Backspace is DEL on a PC
-      out.push_back(alt ? KeyEvent::Extended(pc_scan::kAltBackspace)
-                        : KeyEvent::Character(ctrl ? 0x7F : 8));
-      return;
-    case 13:
-      out.push_back(alt ? KeyEvent::Extended(pc_scan::kAltEnter) : KeyEvent::Character(13));
-      return;
-    case 9:
-      out.push_back(shift  ? KeyEvent::Extended(pc_scan::kShiftTab)
-                    : ctrl ? KeyEvent::Extended(pc_scan::kCtrlTab)
-                    : alt  ? KeyEvent::Extended(pc_scan::kAltTab)
-                           : KeyEvent::Character(9));
-      return;
-    case 27:
-      out.push_back(KeyEvent::Character(27));
-      return;
-    default:
-      break;
-  }
-  if (c >= 0x20 && c < 0x7F) {
-    auto ascii = static_cast<uint8_t>(c);
-    if (shift && ascii >= 'a' && ascii <= 'z') ascii = static_cast<uint8_t>(ascii - 'a' + 'A');
-    if (ctrl && ((ascii | 0x20) >= 'a' && (ascii | 0x20) <= 'z')) {
-      const auto control = static_cast<uint8_t>(ascii & 0x1F);
-      out.push_back(control == 3 ? KeyEvent::Break() : KeyEvent::Character(control));
-    } else if (alt) {
-      EmitAlt(ascii, out);
-    } else {
-      out.push_back(KeyEvent::Character(ascii));
-    }
-    return;
-  }
-  if (const int byte = Cp437FromUnicode(c); byte >= 0) {
-    out.push_back(KeyEvent::Character(static_cast<uint8_t>(byte)));
+    case 127: return PcKeyPress::Key(PcKey::kBackspace, m);
+    case 13: return PcKeyPress::Key(PcKey::kEnter, m);
+    case 9: return PcKeyPress::Key(PcKey::kTab, m);
+    case 27: return PcKeyPress::Key(PcKey::kEscape, m);
+    default: return Typed(c, m);
   }
 }
 
@@ -252,12 +212,21 @@ SequenceResult ParseSs3(std::string_view bytes, size_t start, size_t& used, Sequ
     return SequenceResult::kKey;
   }
   if (final == 'M') {  // keypad Enter in application mode
-    key.character = 13;
+    key.named = PcKey::kEnter;
+    key.modifiers = modifiers;
     return SequenceResult::kKey;
   }
+  // The keypad in application mode: its digits and point are the PC's
+  // keypad keys (the PC's Num Lock and Shift choose digit or cursor key).
   static constexpr std::string_view kKeypad = "*+,-./0123456789";  // ESC O j .. ESC O y
   if (final >= 'j' && final <= 'y') {
-    key.character = static_cast<char32_t>(kKeypad[final - 'j']);
+    const char legend = kKeypad[static_cast<size_t>(final - 'j')];
+    key.named = KeypadKey(legend);
+    if (key.named) {
+      key.modifiers = modifiers;
+    } else {
+      key.character = static_cast<char32_t>(legend);
+    }
     return SequenceResult::kKey;
   }
   if (final == 'X') {
@@ -273,14 +242,14 @@ SequenceResult ParseSs3(std::string_view bytes, size_t start, size_t& used, Sequ
 }  // namespace
 
 KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& used,
-                                           std::vector<KeyEvent>& out) const {
+                                           std::vector<PcKeyPress>& out) const {
   if (bytes.size() < 2) return Parse::kNeedMore;
   const auto next = static_cast<unsigned char>(bytes[1]);
   size_t offset = 0;  // 1 when a second Esc (rxvt's Meta prefix) comes first
   if (next == kEsc) {
     if (bytes.size() < 3) return Parse::kNeedMore;
     if (bytes[2] != '[' && bytes[2] != 'O') {
-      out.push_back(KeyEvent::Character(27));
+      out.push_back(PcKeyPress::Key(PcKey::kEscape));
       used = 1;
       return Parse::kDone;
     }
@@ -300,100 +269,67 @@ KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& used,
         return Parse::kDone;
       case SequenceResult::kKey:
         if (offset != 0) key.modifiers |= kAlt;
-        if (key.named) {
-          EmitNamed(*key.named, key.modifiers, out);
-        } else {
-          EmitCharacterKey(key.character, key.modifiers, out);
-        }
+        out.push_back(key.named ? PcKeyPress::Key(*key.named, PcModifiersOf(key.modifiers))
+                                : CharacterKey(key.character, key.modifiers));
         return Parse::kDone;
     }
   }
   used = 2;
+  constexpr PcModifiers kAltHeld{false, false, true};
   if (next >= 0x20 && next < 0x7F) {
-    EmitAlt(next, out);
+    out.push_back(AltWith(next));
   } else if (next == 0x7F || next == 0x08) {
-    out.push_back(KeyEvent::Extended(pc_scan::kAltBackspace));
+    out.push_back(PcKeyPress::Key(PcKey::kBackspace, kAltHeld));
   } else if (next == '\r' || next == '\n') {
-    out.push_back(KeyEvent::Extended(pc_scan::kAltEnter));
+    out.push_back(PcKeyPress::Key(PcKey::kEnter, kAltHeld));
+  } else if (next == '\t') {
+    out.push_back(PcKeyPress::Key(PcKey::kTab, kAltHeld));
   } else {
-    out.push_back(KeyEvent::Character(27));  // Esc, then the next byte on its own
+    out.push_back(PcKeyPress::Key(PcKey::kEscape));  // Esc, then the next byte on its own
     used = 1;
   }
   return Parse::kDone;
 }
 
 KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& used,
-                                         std::vector<KeyEvent>& out) const {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  size_t length = 0;
-  char32_t code = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    used = 1;  // a stray continuation byte or an impossible lead: dropped
-    return Parse::kDone;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return Parse::kNeedMore;
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    const unsigned char min = i == 1 ? low : 0x80;
-    const unsigned char max = i == 1 ? high : 0xBF;
-    if (b < min || b > max) {
-      used = i;  // the broken character is dropped; this byte is read anew
-      return Parse::kDone;
-    }
-    code = code << 6 | (b & 0x3F);
-  }
-  used = length;
-  if (const int byte = Cp437FromUnicode(code); byte >= 0) {
-    out.push_back(KeyEvent::Character(static_cast<uint8_t>(byte)));
-  }
+                                         std::vector<PcKeyPress>& out) const {
+  const Utf8Step step = ReadUtf8(bytes);
+  if (step.kind == Utf8Step::Kind::kIncomplete) return Parse::kNeedMore;
+  used = step.used;  // a malformed piece is dropped; the byte that broke it is read anew
+  if (step.kind == Utf8Step::Kind::kCharacter) out.push_back(Typed(step.character));
   return Parse::kDone;
 }
 
 KeyDecoder::Parse KeyDecoder::DecodeOne(std::string_view bytes, size_t& used,
-                                        std::vector<KeyEvent>& out) const {
+                                        std::vector<PcKeyPress>& out) const {
   const auto b = static_cast<unsigned char>(bytes[0]);
   used = 1;
   switch (b) {
     case kEsc:
       return DecodeEscape(bytes, used, out);
-    case 0x03:
-      out.push_back(KeyEvent::Break());
-      return Parse::kDone;
     case '\r':
     case '\n':
-      out.push_back(KeyEvent::Character(13));
+      out.push_back(PcKeyPress::Key(PcKey::kEnter));
       return Parse::kDone;
     case 0x7F:
     case 0x08:
-      out.push_back(KeyEvent::Character(8));
+      out.push_back(PcKeyPress::Key(PcKey::kBackspace));
       return Parse::kDone;
-    case 0x00:
-      out.push_back(KeyEvent::Extended(pc_scan::kCtrlAt));
+    case '\t':
+      out.push_back(PcKeyPress::Key(PcKey::kTab));
+      return Parse::kDone;
+    case 0x00:  // Ctrl+2 (Ctrl+@, Ctrl+space)
+      out.push_back(PcKeyPress::Character('2', PcModifiers{false, true, false}));
       return Parse::kDone;
     default:
       break;
   }
   if (b >= 0x80) return DecodeUtf8(bytes, used, out);
-  out.push_back(KeyEvent::Character(b));
+  out.push_back(Typed(b));  // ASCII, and the control codes Ctrl+letter gives (Ctrl+C: ETX)
   return Parse::kDone;
 }
 
-void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
+void KeyDecoder::Feed(std::string_view bytes, std::vector<PcKeyPress>& out) {
   held_.append(bytes);
   size_t position = 0;
   while (position < held_.size()) {
@@ -410,14 +346,14 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
   held_.erase(0, position);
 }
 
-void KeyDecoder::Timeout(std::vector<KeyEvent>& out) {
+void KeyDecoder::Timeout(std::vector<PcKeyPress>& out) {
   if (held_ == "\x1b") {
-    out.push_back(KeyEvent::Character(27));
+    out.push_back(PcKeyPress::Key(PcKey::kEscape));
   } else if (held_ == "\x1b\x1b") {
-    out.push_back(KeyEvent::Character(27));
-    out.push_back(KeyEvent::Character(27));
+    out.push_back(PcKeyPress::Key(PcKey::kEscape));
+    out.push_back(PcKeyPress::Key(PcKey::kEscape));
   } else if (held_.size() == 2 && held_[0] == kEsc) {
-    EmitAlt(static_cast<uint8_t>(held_[1]), out);  // Alt+[ or Alt+O
+    out.push_back(AltWith(static_cast<unsigned char>(held_[1])));  // Alt+[ or Alt+O
   }
   held_.clear();
 }

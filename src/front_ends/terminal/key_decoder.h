@@ -9,28 +9,29 @@
 
 namespace vrz {
 
-// Turns the bytes a terminal sends for keys into PC key events: the escape
-// sequences of xterm (normal and application cursor modes), VTE, rxvt,
-// tmux/screen and the Linux console, with their modifiers; UTF-8 text into
-// CP437 (characters CP437 lacks and invalid UTF-8 are dropped); control bytes
-// into the PC's control codes. An Esc may begin a sequence, so a lone Esc is
-// held until the caller says no more bytes came in time (Timeout).
+// Turns the bytes a terminal sends for keys into PC key presses (PressPcKey
+// makes the key words of them): the escape sequences of xterm (normal and
+// application cursor and keypad modes), VTE, rxvt, tmux/screen and the Linux
+// console, with their modifiers; UTF-8 text into characters (a malformed
+// piece is dropped); control bytes into the keys that send them. An Esc may
+// begin a sequence, so a lone Esc is held until the caller says no more bytes
+// came in time (Timeout).
 class KeyDecoder {
  public:
   // Decodes what it can; keeps an unfinished sequence for the next bytes.
-  void Feed(std::string_view bytes, std::vector<KeyEvent>& out);
+  void Feed(std::string_view bytes, std::vector<PcKeyPress>& out);
   // No more bytes came after an unfinished sequence: a lone Esc is the Esc
   // key, Esc and one character an Alt key; anything longer is dropped.
-  void Timeout(std::vector<KeyEvent>& out);
+  void Timeout(std::vector<PcKeyPress>& out);
   // Whether an unfinished sequence waits for more bytes (or for Timeout).
   bool Pending() const { return !held_.empty(); }
 
  private:
   enum class Parse { kDone, kNeedMore };
   // Decodes one key from the start of held_; sets `used` to the bytes taken.
-  Parse DecodeOne(std::string_view bytes, size_t& used, std::vector<KeyEvent>& out) const;
-  Parse DecodeEscape(std::string_view bytes, size_t& used, std::vector<KeyEvent>& out) const;
-  Parse DecodeUtf8(std::string_view bytes, size_t& used, std::vector<KeyEvent>& out) const;
+  Parse DecodeOne(std::string_view bytes, size_t& used, std::vector<PcKeyPress>& out) const;
+  Parse DecodeEscape(std::string_view bytes, size_t& used, std::vector<PcKeyPress>& out) const;
+  Parse DecodeUtf8(std::string_view bytes, size_t& used, std::vector<PcKeyPress>& out) const;
 
   std::string held_;
 };

@@ -109,26 +109,22 @@ bool TryPush(KeyboardData& keyboard, const KeyEvent& key) {
 
 }  // namespace
 
-void TerminalFrontEnd::Deliver(const std::vector<KeyEvent>& keys) {
-  for (KeyEvent key : keys) {
-    if (key.kind == KeyEvent::Kind::kBreak) {
-      overflow_.clear();
-      keyboard_.Apply(key);
-      continue;
-    }
-    // Caps Lock is a state of the PC, not of the terminal: letters typed
-    // while it is on come out in the other case, as a PC would give them.
-    if (key.kind == KeyEvent::Kind::kKey &&
-        (keyboard_.ShiftState() & KeyboardData::kCapsLock) != 0) {
-      const uint8_t c = key.character;
-      if (c >= 'a' && c <= 'z') key.character = static_cast<uint8_t>(c - 'a' + 'A');
-      if (c >= 'A' && c <= 'Z') key.character = static_cast<uint8_t>(c - 'A' + 'a');
-    }
-    if (overflow_.empty() && TryPush(keyboard_, key)) continue;
-    if (overflow_.size() < kOverflowKeys) {
-      overflow_.push_back(key);
-    } else {
-      Bell();  // the PC beeps when its buffer is full; the key is lost
+void TerminalFrontEnd::Deliver(const std::vector<PcKeyPress>& presses) {
+  for (const PcKeyPress& press : presses) {
+    // The PC's lock states are the program's, not the terminal's: the key
+    // words come from the shift state as it is when the key arrives.
+    for (const KeyEvent& key : PressPcKey(press, keyboard_.ShiftState())) {
+      if (key.kind == KeyEvent::Kind::kBreak) {
+        overflow_.clear();
+        keyboard_.Apply(key);
+        continue;
+      }
+      if (overflow_.empty() && TryPush(keyboard_, key)) continue;
+      if (overflow_.size() < kOverflowKeys) {
+        overflow_.push_back(key);
+      } else {
+        Bell();  // the PC beeps when its buffer is full; the key is lost
+      }
     }
   }
 }

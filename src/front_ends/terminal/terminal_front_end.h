@@ -56,7 +56,7 @@ class TerminalFrontEnd : public FrontEnd {
   void ReadKeys();
   void InputClosed();
   void HandleSignalNotes();
-  void Deliver(const std::vector<KeyEvent>& keys);
+  void Deliver(const std::vector<PcKeyPress>& presses);
   void MoveOverflow();
   void ExpireEscape();
   void QuerySize();
@@ -83,7 +83,7 @@ class TerminalFrontEnd : public FrontEnd {
   KeyDecoder decoder_;
   int64_t escapeDeadline_ = -1;
   std::deque<KeyEvent> overflow_;
-  std::vector<KeyEvent> decoded_;
+  std::vector<PcKeyPress> decoded_;
   std::vector<pollfd> pollFds_;
 
   ScreenPainter painter_;

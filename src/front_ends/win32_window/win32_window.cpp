@@ -146,15 +146,9 @@ void Win32Window::Apply(const std::vector<KeyEvent>& events) {
 }
 
 bool Win32Window::Key(UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowsKey key;
-  key.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-  key.repeat = key.down && (lParam & (1 << 30)) != 0;
-  key.virtualKey = static_cast<uint16_t>(wParam);
-  key.scanCode = static_cast<uint8_t>((lParam >> 16) & 0xFF);
-  key.extended = (lParam & (1 << 24)) != 0;
-  key.shift = ::GetKeyState(VK_SHIFT) < 0;
-  key.ctrl = ::GetKeyState(VK_CONTROL) < 0;
-  key.alt = ::GetKeyState(VK_MENU) < 0;
+  const WindowsKey key = WindowMessageKey(
+      message == WM_KEYDOWN || message == WM_SYSKEYDOWN, wParam, lParam,
+      ::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_MENU) < 0);
   bool handled = false;
   Apply(MapWindowsKey(key, keyboard_.ShiftState(), handled));
   return handled;

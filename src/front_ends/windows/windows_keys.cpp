@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "pc/cp437.h"
 #include "pc/keyboard_data.h"
 
 namespace vrz {
@@ -49,12 +48,91 @@ char KeypadLegend(const WindowsKey& key) {
   }
 }
 
-KeyEvent CursorEvent(PcKey key, PcModifiers modifiers) {
-  if (key == PcKey::kInsert) return KeyEvent::Insert();
-  return KeyEvent::Extended(ExtendedCode(key, modifiers));
+// The keys of their own, the locks and the function keys.
+std::optional<PcKey> NamedKey(uint16_t virtualKey) {
+  switch (virtualKey) {
+    case VK_RETURN: return PcKey::kEnter;
+    case VK_BACK: return PcKey::kBackspace;
+    case VK_TAB: return PcKey::kTab;
+    case VK_ESCAPE: return PcKey::kEscape;
+    case VK_CAPITAL: return PcKey::kCapsLock;
+    case VK_NUMLOCK: return PcKey::kNumLock;
+    case VK_SCROLL: return PcKey::kScrollLock;
+    case VK_PAUSE:
+    case VK_CANCEL: return PcKey::kPause;  // VK_CANCEL is Ctrl+Break
+    default: break;
+  }
+  if (virtualKey >= VK_F1 && virtualKey <= VK_F12) {
+    return static_cast<PcKey>(static_cast<int>(PcKey::kF1) + virtualKey - VK_F1);
+  }
+  return std::nullopt;
+}
+
+// The character of a key on the US layout, for the PC's Ctrl and Alt codes
+// (which follow the key, not the character a layout gives it); 0 for none.
+char KeyCharacter(uint16_t virtualKey) {
+  if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) {
+    return static_cast<char>(virtualKey);
+  }
+  switch (virtualKey) {
+    case VK_SPACE: return ' ';
+    case VK_OEM_1: return ';';
+    case VK_OEM_PLUS: return '=';
+    case VK_OEM_COMMA: return ',';
+    case VK_OEM_MINUS: return '-';
+    case VK_OEM_PERIOD: return '.';
+    case VK_OEM_2: return '/';
+    case VK_OEM_3: return '`';
+    case VK_OEM_4: return '[';
+    case VK_OEM_5: return '\\';
+    case VK_OEM_6: return ']';
+    case VK_OEM_7: return '\'';
+    default: return 0;
+  }
+}
+
+// The PC key press of a Windows key going down, if it is one the PC gives
+// without the layout's character.
+std::optional<PcKeyPress> PressOf(const WindowsKey& key) {
+  PcModifiers modifiers{key.shift, key.ctrl, key.alt};
+  if (key.virtualKey == VK_CANCEL) modifiers.ctrl = true;
+  if (std::optional<PcKey> named = NamedKey(key.virtualKey)) {
+    return PcKeyPress::Key(*named, modifiers, key.repeat);
+  }
+  if (const std::optional<PcKey> keypad = KeypadKey(KeypadLegend(key))) {
+    return PcKeyPress::Key(*keypad, modifiers, key.repeat);
+  }
+  if (const std::optional<PcKey> cursor = CursorKey(key.virtualKey)) {
+    return PcKeyPress::Key(*cursor, modifiers, key.repeat);
+  }
+  // Ctrl+Alt is AltGr on the keyboards of Europe: its character comes as typed.
+  const bool altGr = key.ctrl && key.alt;
+  if (key.alt && !altGr) {
+    // Alt with a key that has no Alt code gives nothing, as on a PC.
+    return PcKeyPress::Character(static_cast<unsigned char>(KeyCharacter(key.virtualKey)),
+                                 modifiers);
+  }
+  if (key.ctrl && !altGr && key.virtualKey == '2') {
+    return PcKeyPress::Character('2', modifiers);  // Windows makes no character of it
+  }
+  return std::nullopt;
 }
 
 }  // namespace
+
+WindowsKey WindowMessageKey(bool down, uint64_t virtualKey, int64_t flags, bool shift, bool ctrl,
+                            bool alt) {
+  WindowsKey key;
+  key.down = down;
+  key.repeat = down && (flags & (1 << 30)) != 0;  // the key was down already
+  key.virtualKey = static_cast<uint16_t>(virtualKey);
+  key.scanCode = static_cast<uint8_t>((flags >> 16) & 0xFF);
+  key.extended = (flags & (1 << 24)) != 0;
+  key.shift = shift;
+  key.ctrl = ctrl;
+  key.alt = alt;
+  return key;
+}
 
 std::vector<KeyEvent> MapWindowsKey(const WindowsKey& key, uint8_t shiftState, bool& handled) {
   handled = true;
@@ -79,72 +157,21 @@ std::vector<KeyEvent> MapWindowsKey(const WindowsKey& key, uint8_t shiftState, b
       break;
   }
   if (!key.down) return {};
-  switch (key.virtualKey) {
-    case VK_CAPITAL:
-      return key.repeat ? std::vector<KeyEvent>{}
-                        : std::vector<KeyEvent>{KeyEvent::ToggleShift(KeyboardData::kCapsLock)};
-    case VK_NUMLOCK:
-      return key.repeat ? std::vector<KeyEvent>{}
-                        : std::vector<KeyEvent>{KeyEvent::ToggleShift(KeyboardData::kNumLock)};
-    case VK_SCROLL:
-      return key.repeat ? std::vector<KeyEvent>{}
-                        : std::vector<KeyEvent>{KeyEvent::ToggleShift(KeyboardData::kScrollLock)};
-    case VK_CANCEL:  // Ctrl+Break
-      return {KeyEvent::Break()};
-    default:
-      break;
+  const std::optional<PcKeyPress> press = PressOf(key);
+  if (!press) {
+    handled = false;
+    return {};
   }
-  const PcModifiers modifiers{key.shift, key.ctrl, key.alt};
-  // Ctrl+Alt is AltGr on the keyboards of Europe: its character comes as typed.
-  const bool altGr = key.ctrl && key.alt;
-  if (key.virtualKey >= VK_F1 && key.virtualKey <= VK_F12) {
-    return {KeyEvent::Extended(
-        ExtendedCode(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + key.virtualKey - VK_F1),
-                     modifiers))};
-  }
-  if (const char legend = KeypadLegend(key); legend != 0) {
-    if ((shiftState & KeyboardData::kNumLock) != 0) {
-      return {KeyEvent::Character(static_cast<uint8_t>(legend))};
-    }
-    if (const std::optional<PcKey> cursor = KeypadCursorKey(legend)) {
-      return {CursorEvent(*cursor, modifiers)};
-    }
-    return {};  // the 5 without Num Lock
-  }
-  if (const std::optional<PcKey> cursor = CursorKey(key.virtualKey)) {
-    return {CursorEvent(*cursor, modifiers)};
-  }
-  if (key.virtualKey == VK_TAB && (key.shift || key.ctrl) && !key.alt) {
-    return {KeyEvent::Extended(key.ctrl ? pc_scan::kCtrlTab : pc_scan::kShiftTab)};
-  }
-  if (key.alt && !altGr) {
-    if (key.virtualKey == VK_BACK) return {KeyEvent::Extended(pc_scan::kAltBackspace)};
-    if (key.virtualKey == VK_RETURN) return {KeyEvent::Extended(pc_scan::kAltEnter)};
-    const bool letterOrDigit = (key.virtualKey >= 'A' && key.virtualKey <= 'Z') ||
-                               (key.virtualKey >= '0' && key.virtualKey <= '9');
-    if (letterOrDigit) {
-      return {KeyEvent::Extended(AltCode(static_cast<uint8_t>(key.virtualKey)))};
-    }
-    return {};  // Alt with a key that has no Alt code: nothing, as on a PC
-  }
-  if (key.ctrl && !altGr && key.virtualKey == '2') return {KeyEvent::Extended(pc_scan::kCtrlAt)};
-  handled = false;
-  return {};
+  if (!press->key && press->character == 0) return {};
+  return PressPcKey(*press, shiftState);
 }
 
 std::vector<KeyEvent> MapWindowsCharacter(char16_t character, uint8_t shiftState) {
-  if (character == 0x03) return {KeyEvent::Break()};
-  const bool shifted = (shiftState & (KeyboardData::kLeftShift | KeyboardData::kRightShift)) != 0;
-  const bool capsLock = (shiftState & KeyboardData::kCapsLock) != 0;
-  if ((character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z')) {
-    const char lower = static_cast<char>(character | 0x20);
-    const bool upper = capsLock != shifted;
-    return {KeyEvent::Character(static_cast<uint8_t>(upper ? lower - 'a' + 'A' : lower))};
-  }
-  if (character < 0x80) return {KeyEvent::Character(static_cast<uint8_t>(character))};
-  const int byte = Cp437FromUnicode(character);
-  if (byte < 0) return {};
-  return {KeyEvent::Character(static_cast<uint8_t>(byte))};
+  // Windows has made the character with the layout, Ctrl included (Ctrl+A
+  // is 1); its letter case is the PC's.
+  PcModifiers modifiers;
+  modifiers.shift = (shiftState & (KeyboardData::kLeftShift | KeyboardData::kRightShift)) != 0;
+  return PressPcKey(PcKeyPress::Character(character, modifiers), shiftState);
 }
 
 std::vector<KeyEvent> LockStateEvents(bool capsLock, bool numLock, bool scrollLock) {

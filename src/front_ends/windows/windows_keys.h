@@ -22,6 +22,12 @@ struct WindowsKey {
   bool alt = false;
 };
 
+// A window's key message (WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP, WM_SYSKEYUP:
+// its virtual key and its flags word) with the modifiers held as
+// GetKeyState says.
+WindowsKey WindowMessageKey(bool down, uint64_t virtualKey, int64_t flags, bool shift, bool ctrl,
+                            bool alt);
+
 // The PC key events of a key that types no character of its own on a PC
 // (cursor and function keys, the keypad, Alt+key, the modifiers and locks,
 // Ctrl+Break), given the program's first shift-state byte: as with the

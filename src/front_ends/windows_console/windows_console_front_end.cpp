@@ -30,11 +30,20 @@ std::vector<KeyEvent> ConsoleKeyEvents(const KEY_EVENT_RECORD& record, uint8_t s
   key.shift = (record.dwControlKeyState & SHIFT_PRESSED) != 0;
   key.ctrl = (record.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
   key.alt = (record.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  const WORD count = std::max<WORD>(record.wRepeatCount, 1);
   bool handled = false;
   std::vector<KeyEvent> events = MapWindowsKey(key, shiftState, handled);
+  if (handled) {
+    // A record may stand for several presses of a key held down.
+    key.repeat = true;
+    for (WORD i = 1; key.down && i < count; ++i) {
+      for (const KeyEvent& event : MapWindowsKey(key, shiftState, handled)) events.push_back(event);
+    }
+    return events;
+  }
   const char16_t character = static_cast<char16_t>(record.uChar.UnicodeChar);
-  if (handled || !key.down || character == 0) return events;
-  for (WORD i = 0; i < std::max<WORD>(record.wRepeatCount, 1); ++i) {
+  if (!key.down || character == 0) return events;
+  for (WORD i = 0; i < count; ++i) {
     for (const KeyEvent& event : MapWindowsCharacter(character, shiftState)) {
       events.push_back(event);
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "front_ends/terminal/key_decoder.h"
+#include "support/pc_key_table.h"
 
 namespace vrz {
 namespace {
@@ -13,12 +14,19 @@ KeyEvent Ext(uint8_t scan) { return KeyEvent::Extended(scan); }
 const KeyEvent kIns = KeyEvent::Insert();
 const KeyEvent kBreak = KeyEvent::Break();
 
+// The key events of decoded presses with all locks off.
+std::vector<KeyEvent> EventsOf(const std::vector<PcKeyPress>& presses) {
+  std::vector<KeyEvent> keys;
+  for (const PcKeyPress& press : presses) PressPcKey(press, 0, keys);
+  return keys;
+}
+
 std::vector<KeyEvent> Decode(std::string_view bytes, bool thenTimeout = true) {
   KeyDecoder decoder;
-  std::vector<KeyEvent> keys;
-  decoder.Feed(bytes, keys);
-  if (thenTimeout) decoder.Timeout(keys);
-  return keys;
+  std::vector<PcKeyPress> presses;
+  decoder.Feed(bytes, presses);
+  if (thenTimeout) decoder.Timeout(presses);
+  return EventsOf(presses);
 }
 
 std::string Describe(const std::vector<KeyEvent>& keys) {
@@ -156,33 +164,33 @@ TEST(TerminalKeyDecoder, DecodesWhatTerminalsSend) {
 TEST(TerminalKeyDecoder, SplitReadsGiveTheSameKeys) {
   for (const Case& c : kCases) {
     KeyDecoder decoder;
-    std::vector<KeyEvent> keys;
-    for (char byte : c.bytes) decoder.Feed(std::string_view(&byte, 1), keys);
-    decoder.Timeout(keys);
-    EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.name;
+    std::vector<PcKeyPress> presses;
+    for (char byte : c.bytes) decoder.Feed(std::string_view(&byte, 1), presses);
+    decoder.Timeout(presses);
+    EXPECT_EQ(Describe(EventsOf(presses)), Describe(c.keys)) << c.name;
   }
 }
 
 TEST(TerminalKeyDecoder, EscapeWaitsForTheNextBytes) {
   KeyDecoder decoder;
-  std::vector<KeyEvent> keys;
-  decoder.Feed("\x1b", keys);
-  EXPECT_TRUE(keys.empty());
+  std::vector<PcKeyPress> presses;
+  decoder.Feed("\x1b", presses);
+  EXPECT_TRUE(presses.empty());
   EXPECT_TRUE(decoder.Pending());
-  decoder.Feed("[", keys);
+  decoder.Feed("[", presses);
   EXPECT_TRUE(decoder.Pending());
-  decoder.Feed("A", keys);
+  decoder.Feed("A", presses);
   EXPECT_FALSE(decoder.Pending());
-  EXPECT_EQ(Describe(keys), Describe({Ext(0x48)}));
+  EXPECT_EQ(Describe(EventsOf(presses)), Describe({Ext(0x48)}));
 }
 
 TEST(TerminalKeyDecoder, EndlessSequenceIsDroppedNotHeld) {
   KeyDecoder decoder;
-  std::vector<KeyEvent> keys;
-  decoder.Feed("\x1b[" + std::string(10000, '1'), keys);
+  std::vector<PcKeyPress> presses;
+  decoder.Feed("\x1b[" + std::string(10000, '1'), presses);
   EXPECT_FALSE(decoder.Pending());
-  decoder.Feed("x", keys);
-  EXPECT_EQ(Describe(keys), Describe({Char('x')}));
+  decoder.Feed("x", presses);
+  EXPECT_EQ(Describe(EventsOf(presses)), Describe({Char('x')}));
 }
 
 TEST(TerminalKeyDecoder, BurstOfTenThousandKeys) {
@@ -193,6 +201,63 @@ TEST(TerminalKeyDecoder, BurstOfTenThousandKeys) {
   EXPECT_EQ(keys[0], Ext(0x48));
   EXPECT_EQ(keys[1], Char(0x82));
   EXPECT_EQ(keys[9999], Ext(0x48));
+}
+
+// The PC keyboard's table from what terminals send (xterm's modifier forms,
+// CSI u where xterm has none, the keypad in application mode). The
+// terminal's front end turns each press into key words with the PC's shift
+// state as it is when the bytes come in, as done here.
+TEST(TerminalKeyDecoder, GivesThePcKeyTable) {
+  const std::map<std::string, std::string> bytes = {
+      {"Home", "\x1b[H"}, {"Up", "\x1b[A"}, {"PgUp", "\x1b[5~"}, {"Left", "\x1b[D"},
+      {"Right", "\x1b[C"}, {"End", "\x1b[F"}, {"Down", "\x1b[B"}, {"PgDn", "\x1b[6~"},
+      {"Del", "\x1b[3~"}, {"ShiftHome", "\x1b[1;2H"}, {"CtrlLeft", "\x1b[1;5D"},
+      {"CtrlUp", "\x1b[1;5A"}, {"AltPgDn", "\x1b[6;3~"}, {"CtrlDel", "\x1b[3;5~"},
+      {"Ins", "\x1b[2~"}, {"InsOff", "\x1b[2~"}, {"ShiftIns", "\x1b[2;2~"},
+      {"CtrlIns", "\x1b[2;5~"}, {"AltInsHeld", "\x1b[2;3~\x1b[2;3~"},
+      {"F1", "\x1bOP"}, {"F10", "\x1b[21~"}, {"F11", "\x1b[23~"}, {"F12", "\x1b[24~"},
+      {"ShiftF1", "\x1b[1;2P"}, {"CtrlF12", "\x1b[24;5~"}, {"AltF3", "\x1b[1;3R"},
+      {"Enter", "\r"}, {"CtrlEnter", "\x1b[13;5u"}, {"AltEnter", "\x1b\r"},
+      {"Backspace", "\x7f"}, {"CtrlBackspace", "\x1b[127;5u"}, {"AltBackspace", "\x1b\x7f"},
+      {"Esc", "\x1b"}, {"Tab", "\t"}, {"ShiftTab", "\x1b[Z"}, {"CtrlTab", "\x1b[9;5u"},
+      {"AltTab", "\x1b\t"},
+      {"KeypadDigit", "\x1bOq"}, {"KeypadPoint", "\x1bOn"}, {"KeypadFive", "\x1bOu"},
+      {"KeypadEndNumOff", "\x1bOq"}, {"KeypadUpShifted", "\x1bO2x"},
+      {"KeypadDigitShifted", "\x1bO2x"}, {"KeypadInsShifted", "\x1bO2p"},
+      {"KeypadIns", "\x1bOp"}, {"KeypadDel", "\x1bOn"}, {"KeypadFiveNumOff", "\x1bOu"},
+      {"KeypadCtrlLeft", "\x1bO5t"}, {"KeypadCtrlHomeNumOn", "\x1bO5w"},
+      {"KeypadCtrlFive", "\x1bO5u"}, {"KeypadAlt", "\x1bO3w"},
+      {"Letter", "a"}, {"ShiftLetter", "A"}, {"CapsLetter", "a"}, {"CapsShiftLetter", "A"},
+      {"CapsDigit", "7"}, {"Space", " "}, {"EAcute", "\xc3\xa9"}, {"CapsEAcute", "\xc3\xa9"},
+      {"CapsEGraveHasNoCapital", "\xc3\xa8"}, {"Degree", "\xc2\xb0"},
+      {"EuroHasNoPlace", "\xe2\x82\xac"},
+      {"CtrlA", "\x01"}, {"CtrlS", "\x13"}, {"CtrlD", "\x04"}, {"CtrlC", "\x03"},
+      {"Ctrl2", std::string(1, '\0')}, {"CtrlBracket", "\x1b[91;5u"},
+      {"AltC", "\x1b" "c"}, {"AltQ", "\x1bq"}, {"Alt1", "\x1b" "1"}, {"Alt0", "\x1b" "0"},
+      {"AltEquals", "\x1b="}, {"AltSemicolon", "\x1b;"}, {"AltSpace", "\x1b "},
+      {"CtrlAltLetter", "\x1b[101;7u"},
+  };
+  const std::map<std::string, std::string> cannot = {
+      {"InsHeld", "a terminal repeats a held key as presses"},
+      {"KeypadInsHeld", "a terminal repeats a held key as presses"},
+      {"CapsLock", "a terminal sends nothing for the locks"},
+      {"CapsLockOff", "a terminal sends nothing for the locks"},
+      {"CapsLockHeld", "a terminal sends nothing for the locks"},
+      {"NumLock", "a terminal sends nothing for the locks"},
+      {"ScrollLock", "a terminal sends nothing for the locks"},
+      {"CtrlPause", "the terminal's break is Ctrl+C (its signal character)"},
+      {"Pause", "a terminal sends nothing for Pause"},
+  };
+  key_table::ExpectEveryRow<std::string>(bytes, cannot, [](const std::string& b,
+                                                           KeyboardData& keyboard) {
+    KeyDecoder decoder;
+    std::vector<PcKeyPress> presses;
+    decoder.Feed(b, presses);
+    decoder.Timeout(presses);
+    for (const PcKeyPress& press : presses) {
+      for (const KeyEvent& event : PressPcKey(press, keyboard.ShiftState())) keyboard.Apply(event);
+    }
+  });
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <map>
 #include <vector>
+
+#include "support/pc_key_table.h"
 
 namespace vrz {
 namespace {
@@ -60,7 +63,6 @@ WindowKey Keypad(SDL_Scancode scancode, uint16_t mod = KMOD_NONE) {
 }
 
 uint16_t Character(uint8_t c) { return c; }
-uint16_t Extended(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
 
 struct Case {
   const char* name;
@@ -86,127 +88,37 @@ std::vector<uint16_t> Drain(KeyboardData& keyboard) {
 const uint16_t kCaps = KMOD_CAPS;
 const uint16_t kNum = KMOD_NUM;
 
+// What is the window's own: the held keys and the locks as SDL reports
+// them, the desktop's layout and lock against the PC's, broken text.
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      // The cursor block and Delete, as the BIOS gives them.
-      {"Home", {Down(SDLK_HOME)}, 0, {Extended(0x47)}, 0},
-      {"Up", {Down(SDLK_UP)}, 0, {Extended(0x48)}, 0},
-      {"PgUp", {Down(SDLK_PAGEUP)}, 0, {Extended(0x49)}, 0},
-      {"Left", {Down(SDLK_LEFT)}, 0, {Extended(0x4B)}, 0},
-      {"Right", {Down(SDLK_RIGHT)}, 0, {Extended(0x4D)}, 0},
-      {"End", {Down(SDLK_END)}, 0, {Extended(0x4F)}, 0},
-      {"Down", {Down(SDLK_DOWN)}, 0, {Extended(0x50)}, 0},
-      {"PgDn", {Down(SDLK_PAGEDOWN)}, 0, {Extended(0x51)}, 0},
-      {"Del", {Down(SDLK_DELETE)}, 0, {Extended(0x53)}, 0},
-      {"CtrlLeft", {Down(SDLK_LEFT, KMOD_LCTRL)}, 0, {Extended(0x73)}, K::kCtrl},
-      {"AltPgDn", {Down(SDLK_PAGEDOWN, KMOD_LALT)}, 0, {Extended(0xA1)}, K::kAlt},
-      {"ShiftHome", {Down(SDLK_HOME, KMOD_LSHIFT)}, 0, {Extended(0x47)}, K::kLeftShift},
-      {"CtrlIns", {Down(SDLK_INSERT, KMOD_LCTRL)}, 0, {Extended(0x92)}, K::kCtrl},
-      {"AltInsHeld",
-       {Down(SDLK_INSERT, KMOD_LALT), Down(SDLK_INSERT, KMOD_LALT, SDL_SCANCODE_UNKNOWN, true)},
-       0, {Extended(0xA2), Extended(0xA2)}, K::kAlt},
-      // Ins toggles Insert as it goes down, once however long it is held.
-      {"Ins", {Down(SDLK_INSERT)}, 0, {Extended(0x52)}, K::kInsert},
-      {"InsOff", {Down(SDLK_INSERT)}, K::kInsert | K::kNumLock, {Extended(0x52)}, K::kNumLock},
-      {"InsHeld",
-       {Down(SDLK_INSERT), Down(SDLK_INSERT, KMOD_NONE, SDL_SCANCODE_UNKNOWN, true)},
-       0,
-       {Extended(0x52)},
-       K::kInsert},
-      // Function keys, plain and shifted.
-      {"F1", {Down(SDLK_F1)}, 0, {Extended(0x3B)}, 0},
-      {"F10", {Down(SDLK_F10)}, 0, {Extended(0x44)}, 0},
-      {"ShiftF1", {Down(SDLK_F1, KMOD_LSHIFT)}, 0, {Extended(0x54)}, K::kLeftShift},
-      {"F12", {Down(SDLK_F12)}, 0, {Extended(0x86)}, 0},
-      {"F11", {Down(SDLK_F11)}, 0, {Extended(0x85)}, 0},
-      {"CtrlF12", {Down(SDLK_F12, KMOD_RCTRL)}, 0, {Extended(0x8A)}, K::kCtrl},
-      {"AltF3", {Down(SDLK_F3, KMOD_LALT)}, 0, {Extended(0x6A)}, K::kAlt},
-      // Control keys.
-      {"Enter", {Down(SDLK_RETURN)}, 0, {Character(13)}, 0},
-      {"CtrlEnter", {Down(SDLK_RETURN, KMOD_LCTRL)}, 0, {Character(10)}, K::kCtrl},
-      {"KeypadEnter", {Keypad(SDL_SCANCODE_KP_ENTER)}, 0, {Character(13)}, 0},
-      {"Backspace", {Down(SDLK_BACKSPACE)}, 0, {Character(8)}, 0},
-      {"CtrlBackspace", {Down(SDLK_BACKSPACE, KMOD_RCTRL)}, 0, {Character(0x7F)}, K::kCtrl},
-      {"Esc", {Down(SDLK_ESCAPE)}, 0, {Character(27)}, 0},
-      {"Tab", {Down(SDLK_TAB)}, 0, {Character(9)}, 0},
-      {"ShiftTab", {Down(SDLK_TAB, KMOD_RSHIFT)}, 0, {Extended(0x0F)}, K::kRightShift},
-      {"CtrlS", {Down(SDLK_s, KMOD_LCTRL)}, 0, {Character(0x13)}, K::kCtrl},
-      {"CtrlD", {Down(SDLK_d, KMOD_LCTRL)}, 0, {Character(4)}, K::kCtrl},
-      {"CtrlA", {Down(SDLK_a, KMOD_LCTRL)}, 0, {Character(1)}, K::kCtrl},
-      // The break key queues nothing.
-      {"CtrlC", {Down(SDLK_c, KMOD_LCTRL)}, 0, {}, K::kCtrl, true},
-      {"CtrlPause", {Down(SDLK_PAUSE, KMOD_LCTRL, SDL_SCANCODE_PAUSE)}, 0, {}, K::kCtrl, true},
-      {"PauseAlone", {Down(SDLK_PAUSE, KMOD_NONE, SDL_SCANCODE_PAUSE)}, 0, {}, 0},
-      // Alt+letter is 0 and the letter's scan code; the text SDL also sends is not typed.
-      {"AltC", {Down(SDLK_c, KMOD_LALT), Text("c", Down(SDLK_c, KMOD_LALT))}, 0,
-       {Extended(0x2E)}, K::kAlt},
-      {"AltQ", {Down(SDLK_q, KMOD_LALT)}, 0, {Extended(0x10)}, K::kAlt},
-      {"Alt1", {Down(SDLK_1, KMOD_LALT)}, 0, {Extended(0x78)}, K::kAlt},
-      {"Alt0", {Down(SDLK_0, KMOD_LALT)}, 0, {Extended(0x81)}, K::kAlt},
-      {"AltEquals", {Down(SDLK_EQUALS, KMOD_LALT)}, 0, {Extended(0x83)}, K::kAlt},
-      // Alt with other keys of the layout types their text.
-      {"AltSemicolon",
-       {Down(SDLK_SEMICOLON, KMOD_LALT), Text(";", Down(SDLK_SEMICOLON, KMOD_LALT))}, 0,
-       {Character(';')}, K::kAlt},
-      {"CtrlAltLetter", {Down(SDLK_e, KMOD_LCTRL | KMOD_LALT)}, 0, {}, K::kCtrl | K::kAlt},
-      {"CtrlAltDigit", {Down(SDLK_2, KMOD_LCTRL | KMOD_LALT)}, 0, {}, K::kCtrl | K::kAlt},
       // AltGr types what the layout gives (the "@" of a French keyboard).
       {"AltGrAt",
        {Down(SDLK_0, KMOD_MODE), Text("@", Down(SDLK_0, KMOD_MODE))}, 0, {Character('@')}, 0},
-      // Typed text in CP437.
-      {"Letter", {Down(SDLK_a), Text("a", Down(SDLK_a))}, 0, {Character('a')}, 0},
-      {"Space", {Text(" ", Down(SDLK_SPACE))}, 0, {Character(' ')}, 0},
-      {"EAcute", {Text("\xC3\xA9")}, 0, {Character(0x82)}, 0},
-      {"Degree", {Text("\xC2\xB0")}, 0, {Character(0xF8)}, 0},
-      {"EuroHasNoPlace", {Text("\xE2\x82\xAC")}, 0, {}, 0},
+      // Alt with a key of the layout that has no Alt code types nothing.
+      {"AltLayoutLetter", {Down(0xE9, KMOD_LALT), Text("\xC3\xA9", Down(0xE9, KMOD_LALT))}, 0,
+       {}, K::kAlt},
+      {"CtrlSemicolonText",
+       {Down(SDLK_SEMICOLON, KMOD_LCTRL), Text(";", Down(SDLK_SEMICOLON, KMOD_LCTRL))}, 0, {},
+       K::kCtrl},
       {"TwoCharacters", {Text("\xC3\xA7" "a")}, 0, {Character(0x87), Character('a')}, 0},
       {"BrokenUtf8", {Text("\xC3")}, 0, {}, 0},
+      {"BrokenUtf8ThenText", {Text("\xC3x\xFFy")}, 0, {Character('x'), Character('y')}, 0},
       // The PC's Caps Lock decides the case, whatever the desktop applied.
       {"CapsForcedOff", {Text("A", Down(SDLK_a, kCaps))}, 0, {Character('a')}, 0},
-      {"CapsForcedOn", {Text("a", Down(SDLK_a))}, K::kCapsLock, {Character('A')}, K::kCapsLock},
       {"CapsBothOn", {Text("A", Down(SDLK_a, kCaps))}, K::kCapsLock, {Character('A')},
        K::kCapsLock},
-      {"CapsShiftedUpper", {Text("A", Down(SDLK_a, KMOD_LSHIFT))}, 0, {Character('A')}, 0},
-      {"CapsShiftReverses", {Text("A", Down(SDLK_a, KMOD_LSHIFT))}, K::kCapsLock,
-       {Character('a')}, K::kCapsLock},
       {"CapsNotOnLayoutDigits", {Text("2", Down(0xE9, KMOD_LSHIFT))}, K::kCapsLock,
        {Character('2')}, K::kCapsLock},
-      {"CapsAccented", {Text("\xC3\xA9")}, K::kCapsLock, {Character(0x90)}, K::kCapsLock},
-      {"CapsNoCapitalInCp437", {Text("\xC3\xA8")}, K::kCapsLock, {Character(0x8A)},
-       K::kCapsLock},
       {"CapsDigitUnchanged", {Text("7", Down(SDLK_7, kCaps))}, 0, {Character('7')}, 0},
-      // Lock keys toggle the PC's bits once per press.
-      {"CapsLockKey", {Down(SDLK_CAPSLOCK, kCaps)}, 0, {}, K::kCapsLock},
-      {"CapsLockKeyOff", {Down(SDLK_CAPSLOCK)}, K::kCapsLock | K::kInsert, {}, K::kInsert},
-      {"CapsLockRepeat",
-       {Down(SDLK_CAPSLOCK, kCaps, SDL_SCANCODE_CAPSLOCK, true)}, 0, {}, 0},
-      {"NumLockKey", {Down(SDLK_NUMLOCKCLEAR, kNum)}, 0, {}, K::kNumLock},
-      {"ScrollLockKey", {Down(SDLK_SCROLLLOCK)}, K::kNumLock, {}, K::kNumLock | K::kScrollLock},
+      {"CapsLetterOfNoLetterKey", {Text("a", Down(SDLK_SEMICOLON))}, K::kCapsLock,
+       {Character('a')}, K::kCapsLock},
       // The lock states read when the window opens: masked out of SDL's
       // modifier word, the other bits of the PC's byte left alone.
       {"LocksAtStart", {Locks(kCaps | kNum | KMOD_LSHIFT | KMOD_LCTRL)}, K::kInsert, {},
        K::kInsert | K::kCapsLock | K::kNumLock},
       {"LocksAtStartOff", {Locks(KMOD_NONE)}, K::kCapsLock | K::kNumLock, {}, 0},
       {"LocksAtStartNumOnly", {Locks(kNum | KMOD_RALT)}, K::kCapsLock, {}, K::kNumLock},
-      // The keypad follows the PC's Num Lock; Shift reverses it.
-      {"KeypadDigit",
-       {Keypad(SDL_SCANCODE_KP_1, kNum), Text("1", Keypad(SDL_SCANCODE_KP_1, kNum))},
-       K::kNumLock, {Character('1')}, K::kNumLock},
-      {"KeypadPoint", {Keypad(SDL_SCANCODE_KP_PERIOD)}, K::kNumLock, {Character('.')},
-       K::kNumLock},
-      {"KeypadEndWithNumOff",
-       {Keypad(SDL_SCANCODE_KP_1, kNum), Text("1", Keypad(SDL_SCANCODE_KP_1, kNum))}, 0,
-       {Extended(0x4F)}, 0},
-      {"KeypadUpShifted", {Keypad(SDL_SCANCODE_KP_8, KMOD_LSHIFT)}, K::kNumLock,
-       {Extended(0x48)}, K::kNumLock | K::kLeftShift},
-      {"KeypadIns", {Keypad(SDL_SCANCODE_KP_0)}, 0, {Extended(0x52)}, K::kInsert},
-      {"KeypadInsHeld",
-       {Keypad(SDL_SCANCODE_KP_0), Down(SDLK_KP_0, KMOD_NONE, SDL_SCANCODE_KP_0, true)}, 0,
-       {Extended(0x52)}, K::kInsert},
-      {"KeypadCtrlLeftStaysLeft", {Keypad(SDL_SCANCODE_KP_4, KMOD_LCTRL)}, 0, {Extended(0x4B)},
-       K::kCtrl},
-      {"KeypadDel", {Keypad(SDL_SCANCODE_KP_PERIOD)}, 0, {Extended(0x53)}, 0},
-      {"KeypadFiveWithNumOff", {Keypad(SDL_SCANCODE_KP_5)}, 0, {}, 0},
       // Held keys set their bits while held.
       {"ShiftHeld", {Down(SDLK_LSHIFT, KMOD_LSHIFT)}, K::kNumLock, {}, K::kNumLock | K::kLeftShift},
       {"ShiftReleased", {Down(SDLK_LSHIFT, KMOD_LSHIFT), Up(SDLK_LSHIFT)}, K::kNumLock, {},
@@ -218,6 +130,92 @@ const std::vector<Case>& Cases() {
        K::kCapsLock, {}, K::kCapsLock},
   };
   return cases;
+}
+
+// The PC keyboard's table from SDL's key and text events, as the window's
+// thread posts them (the text with the fields of the press that typed it).
+TEST(WindowKeys, GiveThePcKeyTable) {
+  using Events = std::vector<WindowKey>;
+  const auto Held = [](SDL_Keycode sym, int repeats) {
+    Events events{Down(sym)};
+    for (int i = 0; i < repeats; ++i) {
+      events.push_back(Down(sym, KMOD_NONE, SDL_SCANCODE_UNKNOWN, true));
+    }
+    return events;
+  };
+  const auto Typing = [](SDL_Keycode sym, uint16_t mod, const char* text) {
+    return Events{Down(sym, mod), Text(text, Down(sym, mod))};
+  };
+  const auto KeypadTyping = [](SDL_Scancode scancode, uint16_t mod, const char* text) {
+    return Events{Keypad(scancode, mod), Text(text, Keypad(scancode, mod))};
+  };
+  const std::map<std::string, Events> events = {
+      {"Home", {Down(SDLK_HOME)}}, {"Up", {Down(SDLK_UP)}}, {"PgUp", {Down(SDLK_PAGEUP)}},
+      {"Left", {Down(SDLK_LEFT)}}, {"Right", {Down(SDLK_RIGHT)}}, {"End", {Down(SDLK_END)}},
+      {"Down", {Down(SDLK_DOWN)}}, {"PgDn", {Down(SDLK_PAGEDOWN)}}, {"Del", {Down(SDLK_DELETE)}},
+      {"ShiftHome", {Down(SDLK_HOME, KMOD_LSHIFT)}}, {"CtrlLeft", {Down(SDLK_LEFT, KMOD_LCTRL)}},
+      {"CtrlUp", {Down(SDLK_UP, KMOD_RCTRL)}}, {"AltPgDn", {Down(SDLK_PAGEDOWN, KMOD_LALT)}},
+      {"CtrlDel", {Down(SDLK_DELETE, KMOD_LCTRL)}},
+      {"Ins", {Down(SDLK_INSERT)}}, {"InsOff", {Down(SDLK_INSERT)}},
+      {"ShiftIns", {Down(SDLK_INSERT, KMOD_RSHIFT)}}, {"InsHeld", Held(SDLK_INSERT, 2)},
+      {"CtrlIns", {Down(SDLK_INSERT, KMOD_LCTRL)}},
+      {"AltInsHeld",
+       {Down(SDLK_INSERT, KMOD_LALT), Down(SDLK_INSERT, KMOD_LALT, SDL_SCANCODE_UNKNOWN, true)}},
+      {"F1", {Down(SDLK_F1)}}, {"F10", {Down(SDLK_F10)}}, {"F11", {Down(SDLK_F11)}},
+      {"F12", {Down(SDLK_F12)}}, {"ShiftF1", {Down(SDLK_F1, KMOD_LSHIFT)}},
+      {"CtrlF12", {Down(SDLK_F12, KMOD_RCTRL)}}, {"AltF3", {Down(SDLK_F3, KMOD_LALT)}},
+      {"Enter", {Down(SDLK_RETURN)}}, {"CtrlEnter", {Down(SDLK_RETURN, KMOD_LCTRL)}},
+      {"AltEnter", {Down(SDLK_RETURN, KMOD_LALT)}}, {"Backspace", {Down(SDLK_BACKSPACE)}},
+      {"CtrlBackspace", {Down(SDLK_BACKSPACE, KMOD_RCTRL)}},
+      {"AltBackspace", {Down(SDLK_BACKSPACE, KMOD_LALT)}}, {"Esc", {Down(SDLK_ESCAPE)}},
+      {"Tab", {Down(SDLK_TAB)}}, {"ShiftTab", {Down(SDLK_TAB, KMOD_RSHIFT)}},
+      {"CtrlTab", {Down(SDLK_TAB, KMOD_LCTRL)}}, {"AltTab", {Down(SDLK_TAB, KMOD_LALT)}},
+      {"CapsLock", {Down(SDLK_CAPSLOCK, kCaps)}}, {"CapsLockOff", {Down(SDLK_CAPSLOCK)}},
+      {"CapsLockHeld",
+       {Down(SDLK_CAPSLOCK, kCaps), Down(SDLK_CAPSLOCK, kCaps, SDL_SCANCODE_CAPSLOCK, true)}},
+      {"NumLock", {Down(SDLK_NUMLOCKCLEAR, kNum)}}, {"ScrollLock", {Down(SDLK_SCROLLLOCK)}},
+      {"CtrlPause", {Down(SDLK_PAUSE, KMOD_LCTRL, SDL_SCANCODE_PAUSE)}},
+      {"Pause", {Down(SDLK_PAUSE, KMOD_NONE, SDL_SCANCODE_PAUSE)}},
+      // The desktop's Num Lock on: SDL sends the digit's text too.
+      {"KeypadDigit", KeypadTyping(SDL_SCANCODE_KP_1, kNum, "1")},
+      {"KeypadPoint", KeypadTyping(SDL_SCANCODE_KP_PERIOD, kNum, ".")},
+      {"KeypadFive", KeypadTyping(SDL_SCANCODE_KP_5, kNum, "5")},
+      {"KeypadEndNumOff", KeypadTyping(SDL_SCANCODE_KP_1, kNum, "1")},
+      {"KeypadUpShifted", {Keypad(SDL_SCANCODE_KP_8, KMOD_LSHIFT | kNum)}},
+      {"KeypadDigitShifted", {Keypad(SDL_SCANCODE_KP_8, KMOD_LSHIFT)}},
+      {"KeypadInsShifted", {Keypad(SDL_SCANCODE_KP_0, KMOD_LSHIFT)}},
+      {"KeypadIns", {Keypad(SDL_SCANCODE_KP_0)}},
+      {"KeypadInsHeld",
+       {Keypad(SDL_SCANCODE_KP_0), Down(SDLK_KP_0, KMOD_NONE, SDL_SCANCODE_KP_0, true)}},
+      {"KeypadDel", {Keypad(SDL_SCANCODE_KP_PERIOD)}},
+      {"KeypadFiveNumOff", {Keypad(SDL_SCANCODE_KP_5)}},
+      {"KeypadCtrlLeft", {Keypad(SDL_SCANCODE_KP_4, KMOD_LCTRL)}},
+      {"KeypadCtrlHomeNumOn", {Keypad(SDL_SCANCODE_KP_7, KMOD_LCTRL | kNum)}},
+      {"KeypadCtrlFive", {Keypad(SDL_SCANCODE_KP_5, KMOD_LCTRL)}},
+      {"KeypadAlt", KeypadTyping(SDL_SCANCODE_KP_7, KMOD_LALT | kNum, "7")},
+      {"Letter", Typing(SDLK_a, KMOD_NONE, "a")}, {"ShiftLetter", Typing(SDLK_a, KMOD_LSHIFT, "A")},
+      {"CapsLetter", Typing(SDLK_a, KMOD_NONE, "a")},
+      {"CapsShiftLetter", Typing(SDLK_a, KMOD_LSHIFT, "A")},
+      {"CapsDigit", Typing(SDLK_7, KMOD_NONE, "7")}, {"Space", Typing(SDLK_SPACE, KMOD_NONE, " ")},
+      // The French layout: é on a key of its own, ° with Shift on ")".
+      {"EAcute", Typing(0xE9, KMOD_NONE, "\xC3\xA9")},
+      {"CapsEAcute", Typing(0xE9, KMOD_NONE, "\xC3\xA9")},
+      {"CapsEGraveHasNoCapital", Typing(0xE8, KMOD_NONE, "\xC3\xA8")},
+      {"Degree", Typing(SDLK_RIGHTPAREN, KMOD_LSHIFT, "\xC2\xB0")},
+      {"EuroHasNoPlace", Typing(SDLK_e, KMOD_MODE, "\xE2\x82\xAC")},
+      {"CtrlA", {Down(SDLK_a, KMOD_LCTRL)}}, {"CtrlS", {Down(SDLK_s, KMOD_LCTRL)}},
+      {"CtrlD", {Down(SDLK_d, KMOD_RCTRL)}}, {"CtrlC", {Down(SDLK_c, KMOD_LCTRL)}},
+      {"Ctrl2", {Down(SDLK_2, KMOD_LCTRL)}}, {"CtrlBracket", {Down(SDLK_LEFTBRACKET, KMOD_LCTRL)}},
+      {"AltC", Typing(SDLK_c, KMOD_LALT, "c")}, {"AltQ", Typing(SDLK_q, KMOD_LALT | kCaps, "Q")},
+      {"Alt1", Typing(SDLK_1, KMOD_LALT, "1")}, {"Alt0", Typing(SDLK_0, KMOD_LALT, "0")},
+      {"AltEquals", Typing(SDLK_EQUALS, KMOD_LALT, "=")},
+      {"AltSemicolon", Typing(SDLK_SEMICOLON, KMOD_LALT, ";")},
+      {"AltSpace", Typing(SDLK_SPACE, KMOD_LALT, " ")},
+      {"CtrlAltLetter", Typing(SDLK_e, KMOD_LCTRL | KMOD_LALT, "e")},
+  };
+  key_table::ExpectEveryRow<Events>(events, {}, [](const Events& keys, KeyboardData& keyboard) {
+    for (const WindowKey& key : keys) Apply(key, keyboard);
+  });
 }
 
 class WindowKeyMapping : public testing::TestWithParam<Case> {};
