@@ -38,31 +38,24 @@ bool InUsersConsole() {
   return true;
 }
 
-// Nothing shown yet: say why on standard error, or in a message box when
-// the program was started from the desktop, and stop.
-void SayAndStop(std::string_view cp437) {
-  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
-  const StreamText text = StreamTextFromCp437(cp437);
-  if (error == nullptr || error == INVALID_HANDLE_VALUE) {
-    ::MessageBoxW(nullptr, text.console.c_str(), L"VRZ", MB_OK | MB_ICONERROR);
-  } else {
-    WriteStreamText(STD_ERROR_HANDLE, text);
-  }
-  std::exit(1);
-}
-
-// A notice before the program's first screen: on standard error when there
-// is one (a console, a file), else in a message box (started from the
-// desktop, the console let go).
-void SayNotice(std::string_view cp437) {
+// Said before the program's first screen: on standard error when there is
+// one (a console, a file), else in a message box (started from the
+// desktop, the console let go: its handle is left but leads nowhere).
+void SayBeforeTheScreens(std::string_view cp437, UINT icon) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   const StreamText text = StreamTextFromCp437(cp437);
   if (error == nullptr || error == INVALID_HANDLE_VALUE ||
       ::GetFileType(error) == FILE_TYPE_UNKNOWN) {
-    ::MessageBoxW(nullptr, text.console.c_str(), L"VRZ", MB_OK | MB_ICONWARNING);
+    ::MessageBoxW(nullptr, text.console.c_str(), L"VRZ", MB_OK | icon);
   } else {
     WriteStreamText(STD_ERROR_HANDLE, text);
   }
+}
+
+// Nothing shown yet: say why, and stop.
+void SayAndStop(std::string_view cp437) {
+  SayBeforeTheScreens(cp437, MB_ICONERROR);
+  std::exit(1);
 }
 
 }  // namespace
@@ -97,7 +90,7 @@ void AttachBackEnds(Machine& machine) {
   // Started from the Start menu (in its own folder): the files of C: go
   // to Documents\VRZ.
   const WorkFolderChoice work = EnterWorkFolder(SystemWorkFolderCalls());
-  if (!work.notice.empty()) SayNotice(work.notice);
+  if (!work.notice.empty()) SayBeforeTheScreens(work.notice, MB_ICONWARNING);
   machine.files = std::make_unique<WindowsFileSystem>();
   AttachWindowsSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"));
 }
