@@ -3,7 +3,8 @@
 ; program in %LOCALAPPDATA%\Programs\VRZ, the user's Start-menu entries, an
 ; uninstall entry under HKCU. Run as administrator: for all users (Program
 ; Files, the common Start menu, HKLM), unless /CURRENTUSER is given.
-; Start-menu entries "VRZ", "VRZ (démonstration)" and "Lisez-moi", whose
+; Start-menu entries "VRZ", "VRZ (démonstration)" and "Lisez-moi" (and
+; vrz-courbe.exe's "Courbe VRZ" on the desktop), whose
 ; working folder is the program's own: started there, vrz.exe works in the
 ; user's Documents\VRZ, which it makes at its first launch (an all-users
 ; shortcut cannot name each user's Documents).
@@ -101,6 +102,7 @@ FunctionEnd
 Section "VRZ"
   SetOutPath "$INSTDIR"
   File "${STAGE}\vrz.exe"
+  File "${STAGE}\vrz-courbe.exe"
   File "${STAGE}\vrz-demo.cmd"
   File "${STAGE}\LISEZMOI.txt"
   WriteUninstaller "$INSTDIR\desinstaller.exe"
@@ -111,6 +113,9 @@ Section "VRZ"
   CreateShortcut "$SMPROGRAMS\VRZ\VRZ (démonstration).lnk" "$INSTDIR\vrz-demo.cmd" "" \
     "$INSTDIR\vrz.exe" 0 SW_SHOWNORMAL "" "VRZ sur le pH-mètre simulé"
   CreateShortcut "$SMPROGRAMS\VRZ\Lisez-moi.lnk" "$INSTDIR\LISEZMOI.txt"
+  ; A saved titration dropped on it is analysed beside itself. On the
+  ; user's desktop, or on every user's for all users.
+  CreateShortcut "$DESKTOP\Courbe VRZ (glisser un fichier ici).lnk" "$INSTDIR\vrz-courbe.exe"
   ; The size in KB of what was installed, for "Applications et fonctionnalités".
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
@@ -147,7 +152,9 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\VRZ\VRZ (démonstration).lnk"
   Delete "$SMPROGRAMS\VRZ\Lisez-moi.lnk"
   RMDir "$SMPROGRAMS\VRZ"
+  Delete "$DESKTOP\Courbe VRZ (glisser un fichier ici).lnk"
   Delete "$INSTDIR\vrz.exe"
+  Delete "$INSTDIR\vrz-courbe.exe"
   Delete "$INSTDIR\vrz-demo.cmd"
   Delete "$INSTDIR\LISEZMOI.txt"
   Delete "$INSTDIR\desinstaller.exe"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a prefix of its own. Silent and not elevated
 # (/S /CURRENTUSER: Wine's user is an administrator), it installs for the
-# user alone: the program in %LOCALAPPDATA%\Programs\VRZ, the user's
-# Start-menu entries, whose working folder is the program's, an uninstall
-# entry under HKCU with publisher, version, icon and size, nothing under
-# HKLM; with a display, its demonstration entry starts the program, which
-# makes the user's Documents\VRZ. The silent uninstaller then leaves no file, folder or key behind.
-# Run as administrator (no /CURRENTUSER) it installs for all users: Program
-# Files, the common Start menu, HKLM; its uninstaller takes all that away.
+# user alone: the programs in %LOCALAPPDATA%\Programs\VRZ, the user's
+# Start-menu entries, whose working folder is the program's, and curve
+# shortcut on the desktop, an uninstall entry under HKCU with publisher,
+# version, icon and size, nothing under HKLM; with a display, its
+# demonstration entry starts the program, which makes the user's
+# Documents\VRZ. The silent uninstaller then leaves no file, folder or key
+# behind. Run as administrator (no /CURRENTUSER) it installs for all users:
+# Program Files, the common Start menu and desktop, HKLM; its uninstaller
+# takes all that away.
 #
 #   installer_under_wine.bash SETUP.exe VERSION WINEPREFIX
 set -euo pipefail
@@ -31,10 +33,12 @@ wineboot --init >/dev/null 2>&1
 wineserver -w
 user=$(ls "$prefix/drive_c/users" | grep -vx Public | head -n 1)
 home="$prefix/drive_c/users/$user"
-# The user's Documents a folder of the prefix (Wine links it to the home
-# folder).
-[[ -L "$home/Documents" ]] && rm "$home/Documents"
-mkdir -p "$home/Documents"
+# The user's Documents and Desktop folders of the prefix (Wine links them
+# to the home folder).
+for folder in Documents Desktop; do
+  [[ -L "$home/$folder" ]] && rm "$home/$folder"
+  mkdir -p "$home/$folder"
+done
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\VRZ'
 query() { wine reg query "$1\\$key" /v "$2" 2>/dev/null | tr -d '\r' | awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
 has_key() { wine reg query "$1\\$key" >/dev/null 2>&1; }
@@ -47,10 +51,11 @@ listing() {
 run() { wine "$@"; wineserver -w; }
 
 check_mode() {
-  local mode=$1 installed=$2 menu=$3 root=$4 other=$5 windows_folder=$6
-  for file in vrz.exe vrz-demo.cmd LISEZMOI.txt desinstaller.exe; do
+  local mode=$1 installed=$2 menu=$3 root=$4 other=$5 windows_folder=$6 desktop=$7
+  for file in vrz.exe vrz-courbe.exe vrz-demo.cmd LISEZMOI.txt desinstaller.exe; do
     [[ -e "$installed/$file" ]] || fail "$mode: $installed/$file is not installed"
   done
+  [[ -e "$desktop/Courbe VRZ (glisser un fichier ici).lnk" ]] || fail "$mode: no curve shortcut in $desktop"
   for link in "VRZ.lnk" "VRZ (démonstration).lnk" "Lisez-moi.lnk"; do
     [[ -e "$menu/$link" ]] || fail "$mode: no $menu/$link"
   done
@@ -84,7 +89,8 @@ before=$(listing)
 run "$setup" /S /CURRENTUSER
 installed="$home/AppData/Local/Programs/VRZ"
 menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/VRZ"
-check_mode "for the user" "$installed" "$menu" HKCU HKLM "C:\\users\\$user\\AppData\\Local\\Programs\\VRZ"
+check_mode "for the user" "$installed" "$menu" HKCU HKLM "C:\\users\\$user\\AppData\\Local\\Programs\\VRZ" \
+  "$home/Desktop"
 # Started from its Start-menu entry (with a display to show its window), the
 # demonstration makes Documents\VRZ and works there; it is then stopped
 # with the Wine server, and the folder, the user's, is taken away by hand.
@@ -107,7 +113,8 @@ before=$(listing)
 run "$setup" /S
 installed="$prefix/drive_c/Program Files/VRZ"
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/VRZ"
-check_mode "for all users" "$installed" "$menu" HKLM HKCU 'C:\Program Files\VRZ'
+check_mode "for all users" "$installed" "$menu" HKLM HKCU 'C:\Program Files\VRZ' \
+  "$prefix/drive_c/users/Public/Desktop"
 run "$installed/desinstaller.exe" /S
 for _ in $(seq 50); do [[ -e "$installed" ]] || break; sleep 0.1; done
 has_key HKLM && fail "for all users: the uninstall entry stays"
