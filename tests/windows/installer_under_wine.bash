@@ -15,7 +15,9 @@
 set -euo pipefail
 setup=${1:?installer} version=${2:?version} prefix=${3:?wine prefix}
 here="$(cd "$(dirname "$0")" && pwd)"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries or desktop files of Wine's own (in the prefix or the home
+# folder) for the shortcuts the installer makes.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cleanup() { wineserver -k 2>/dev/null || true; }
 trap cleanup EXIT
