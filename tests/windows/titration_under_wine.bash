@@ -3,15 +3,16 @@
 # pseudo-terminal of vrz-meter (Wine's Ports key makes the prefix's
 # dosdevices/com1 link to it), drive A: a folder of the test (dosdevices/a:),
 # the keys typed with xdotool. A whole titration saves its two files byte for
-# byte and says where they went; the break key after a point ends the run
-# with status 255 and says where the point is kept; closing the window is
-# the break key too. With no VRZ_COM1, a USB-serial adapter that Windows
-# numbered COM9 is found by itself. A titration through its jump, run from
-# a folder with a space in its name, gives the curve command in its end
-# notes; that command, run by cmd, has vrz-courbe.exe analyse the saved
-# file and write its French table and the same pictures as the Linux
-# vrz-courbe; a
-# vrz-courbe.exe alone on its console waits for Enter before it goes.
+# byte and says where they went, in a message box read by a Windows program
+# of the tests (read_message_box.exe, which presses its OK); the break key
+# after a point ends the run with status 255 and says where the point is
+# kept, in the box too; closing the window is the break key too. With no
+# VRZ_COM1, a USB-serial adapter that Windows numbered COM9 is found by
+# itself. A titration through its jump, run from a folder with a space in
+# its name, gives the curve command in its end notes; that command, run by
+# cmd, has vrz-courbe.exe analyse the saved file and write its French table
+# and the same pictures as the Linux vrz-courbe; a vrz-courbe.exe alone on
+# its console waits for Enter before it goes.
 # Started in its own folder, as the Start-menu entries start it, the
 # program saves C: (and A: without a USB stick) in the user's
 # Documents\VRZ; with a stick (a drive Wine calls removable), A: is the
@@ -103,7 +104,6 @@ within() {
   return 1
 }
 heard_more() { (($(heard "$1") > $2)); }
-title_has() { xdotool getwindowname "$window" 2>/dev/null | grep -qF -- "$1"; }
 ended() { ! kill -0 "$vrz_pid" 2>/dev/null; }
 # Keys into the window; typed again (up to 5 times) while `condition` does
 # not come within 2 s, as when they land in one of the program's flushes.
@@ -184,13 +184,14 @@ start
 point 12.5
 type_until 1000$'\r' shows save || fail "no save dialogue"
 xdotool type --window "$window" --delay 30 -- $'\ressai\ressai\r'
-within 100 title_has "Fichiers enregistr" || fail "the files were never said"
+# The message box says where the files went; its OK ends the program.
+box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the save"
+grep -qxF 'Fichiers enregistrés : A:\essai.RRR, A:\essai.XLS' <<<"$box" || fail "the box says: $box"
 printf '%s' "$regressi" >"$work/expected.RRR"
 printf '%s' "$sheet" >"$work/expected.XLS"
 cmp "$work/expected.RRR" "$work/drive/essai.RRR" || fail "essai.RRR: $(od -c "$work/drive/essai.RRR")"
 cmp "$work/expected.XLS" "$work/drive/essai.XLS" || fail "essai.XLS: $(od -c "$work/drive/essai.XLS")"
-xdotool key --window "$window" space
-within 100 ended || fail "the window never went after the last key"
+within 100 ended || fail "the window never went after the box's OK"
 wait "$vrz_pid" || fail "status $? after the save"
 vrz_pid=
 grep -qF 'Fichiers enregistrés : A:\essai.RRR, A:\essai.XLS' "$work/vrz.out" \
@@ -212,9 +213,10 @@ for volume in 0 2 4 6 8 9 9.5 10 10.5 11 12 14 16; do
 done
 type_until 1000$'\r' shows save || fail "no save dialogue"
 xdotool type --window "$window" --delay 30 -- $'\rcourbe\rtitrage au saut\r'
-within 100 title_has "Fichiers enregistr" || fail "the files were never said"
-xdotool key --window "$window" space
-within 100 ended || fail "the window never went after the last key"
+box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the save"
+grep -qxF 'Fichiers enregistrés : A:\courbe.RRR, A:\courbe.XLS' <<<"$box" || fail "the box says: $box"
+grep -q '^Courbe : ' <<<"$box" || fail "the box has no curve command: $box"
+within 100 ended || fail "the window never went after the box's OK"
 wait "$vrz_pid" || fail "status $? after the save"
 vrz_pid=
 finish
@@ -282,9 +284,10 @@ start
 point 7
 within 30 heard_more '3F 52 44 20 70 48 0D' 1 || true
 xdotool key --window "$window" ctrl+c
-within 100 title_has "point de mesure est conserv" || fail "the kept point was never said"
-xdotool key --window "$window" space
-within 100 ended || fail "the window never went after the break"
+box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the break"
+grep -q '^1 point de mesure est conservé dans [A-Z]:\\[^/]*\\vrz\\vrz-[^/\\]*\.RRR$' <<<"$box" \
+  || fail "the box says: $box"
+within 100 ended || fail "the window never went after the box's OK"
 status=0
 wait "$vrz_pid" || status=$?
 vrz_pid=
@@ -340,9 +343,12 @@ saved_in() {  # titration of one point, saved on drive $1 as essai
   xdotool type --window "$window" --delay 30 -- "$1"$'\ressai\ressai\r'
 }
 said() { grep -qF -- "$1" "$work/vrz.out" || fail "standard output does not say: $1"; }
+# The box of the end notes read and its OK pressed (read_message_box.exe),
+# then the end of the run.
 end_run() {
-  xdotool key --window "$window" space
-  within 100 ended || fail "the window never went after the last key"
+  box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the save"
+  grep -qF -- "$1" <<<"$box" || fail "the box says: $box"
+  within 100 ended || fail "the window never went after the box's OK"
   wait "$vrz_pid" || fail "status $? after the save"
   vrz_pid=
   finish
@@ -351,8 +357,7 @@ end_run() {
 # No USB stick: A: is that same Documents\VRZ.
 start_in="$work/programme" program="$work/programme/vrz.exe" start
 saved_in a
-within 100 title_has "Fichiers enregistr" || fail "the files on A: were never said"
-end_run
+end_run "Fichiers enregistrés : C:\users\\$user\Documents\VRZ\essai.RRR"
 cmp "$work/expected.RRR" "$documents/VRZ/essai.RRR" || fail "A: without a stick is not Documents\VRZ"
 cmp "$work/expected.XLS" "$documents/VRZ/essai.XLS" || fail "essai.XLS is not in Documents\VRZ"
 said "Fichiers enregistrés : C:\users\\$user\Documents\VRZ\essai.RRR, C:\users\\$user\Documents\VRZ\essai.XLS"
@@ -368,8 +373,7 @@ wine regedit "$work/drives.reg" >/dev/null 2>&1
 wineserver -w
 start_in="$work/programme" program="$work/programme/vrz.exe" start
 saved_in c
-within 100 title_has "Fichiers enregistr" || fail "the files on C: were never said"
-end_run
+end_run "Fichiers enregistrés : C:\users\\$user\Documents\VRZ\essai.RRR"
 cmp "$work/expected.RRR" "$documents/VRZ/essai.RRR" || fail "C: is not Documents\VRZ"
 [[ ! -e "$work/stick/essai.RRR" ]] || fail "C: went to the stick"
 said "Fichiers enregistrés : C:\users\\$user\Documents\VRZ\essai.RRR"
@@ -384,8 +388,7 @@ saved_in a
 within 100 shows retry || fail "the protected stick was never shown as a disk problem"
 chmod 644 "$work/stick/essai.RRR"
 xdotool key --window "$window" space
-within 100 title_has "Fichiers enregistr" || fail "the files on the stick were never said"
-end_run
+end_run "Fichiers enregistrés : E:\essai.RRR, E:\essai.XLS"
 cmp "$work/expected.RRR" "$work/stick/essai.RRR" || fail "essai.RRR is not on the stick"
 cmp "$work/expected.XLS" "$work/stick/essai.XLS" || fail "essai.XLS is not on the stick"
 said "Fichiers enregistrés : E:\essai.RRR, E:\essai.XLS"
@@ -410,19 +413,23 @@ grep -qF "Les fichiers du lecteur C: seront enregistrés dans C:\users\\$user\VR
 
 # The same started as from the desktop (`start`: a console of its own,
 # which the program lets go, so no standard error): the notice is a message
-# box (a second window named VRZ, over the program's), and the program goes
-# on once it is closed.
-vrz_windows() { xdotool search --name '^VRZ$' 2>/dev/null | wc -l; }
-windows_are() { (($(vrz_windows) == $1)); }
+# box, read and closed by read_message_box.exe, and the program goes on.
 (cd "$work/programme" && VRZ_COM1=sim exec wine start /wait /unix "$work/programme/vrz.exe" \
   >"$work/vrz.out" 2>&1) &
 vrz_pid=$!
-within 300 windows_are 2 || fail "no message box for the offline Documents ($(vrz_windows) windows)"
-box=$(xdotool search --name '^VRZ$' | tail -n 1)
-xdotool key --window "$box" Return
-within 100 windows_are 1 || fail "the message box never went"
+box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') \
+  || fail "no message box for the offline Documents"
+grep -qF "le dossier Documents (\\\\vrz-absent\\eleves\\Documents) n'est pas accessible" <<<"$box" \
+  || fail "the box says: $box"
+grep -qF "Les fichiers du lecteur C: seront enregistrés dans C:\users\\$user\VRZ." <<<"$box" \
+  || fail "the box says: $box"
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^VRZ$' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
+  sleep 0.1
+done
+[[ -n "$window" ]] || fail "no window after the notice"
 ended && fail "the program ended with its notice"
-window=$(xdotool search --name '^VRZ$' | head -n 1)
 xdotool key --window "$window" alt+F4
 within 100 ended || fail "the program goes on once its window is closed"
 wait "$vrz_pid" || true
