@@ -15,6 +15,7 @@
 #include "front_ends/windows/standard_streams.h"
 #include "front_ends/windows_console/windows_console_front_end.h"
 #include "main/composition.h"
+#include "pc/cp437.h"
 
 namespace vrz {
 namespace {
@@ -73,15 +74,15 @@ Machine::FrontEndFactory SelectFrontEnd() {
   if (display == "window" || !inUsersConsole) {
     return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
       std::unique_ptr<FrontEnd> window = MakeWin32WindowFrontEnd(video, keyboard);
-      if (!window) SayAndStop("VRZ : impossible d'ouvrir la fen\x88tre.\n");
+      if (!window) SayAndStop("VRZ : impossible d'ouvrir la fenêtre.\n"_cp437);
       return window;
     };
   }
   return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
     std::unique_ptr<FrontEnd> console = MakeWindowsConsoleFrontEnd(video, keyboard);
     if (!console) {
-      SayAndStop("VRZ : la console ne peut pas \x88tre utilis\x82" "e.\n"
-                 "Dans une fen\x88tre : VRZ_DISPLAY=window\n");
+      SayAndStop("VRZ : la console ne peut pas être utilisée.\n"
+                 "Dans une fenêtre : VRZ_DISPLAY=window\n"_cp437);
     }
     return console;
   };
