@@ -16,7 +16,9 @@ set(VRZ_POSIX_ONLY
   src/devices/serial_back_ends.cpp
   src/devices/serial_device.cpp
   src/devices/serial_system.cpp
-  # The terminal and the SDL window (its picture and square waves are shared).
+  # The front ends' POSIX parts (poll, the ending signals), the terminal and
+  # the SDL window (its picture and square waves are shared).
+  src/front_ends/posix/
   src/front_ends/terminal/
   src/front_ends/window/graphics_window.cpp
   src/front_ends/window/window_audio.cpp
@@ -41,6 +43,7 @@ set(VRZ_POSIX_ONLY
   tests/devices/serial_adapters_test.cpp
   tests/devices/serial_back_ends_test.cpp
   tests/devices/serial_device_test.cpp
+  tests/front_ends/posix/
   tests/front_ends/terminal/
   tests/front_ends/window/window_front_end_test.cpp
   tests/front_ends/window/window_keys_test.cpp

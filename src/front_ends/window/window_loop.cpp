@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "front_ends/window/x11_desktop.h"
+#include "pc/monotonic_clock.h"
 
 namespace vrz {
 
@@ -48,11 +48,6 @@ void OnDisplayLost() {
 }
 
 }  // namespace
-
-int64_t WindowLoop::NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void WindowLoop::Park() {
   mailbox_.DisplayGone();
@@ -191,20 +186,20 @@ int WindowLoop::NextTimeout() const {
     if (at >= 0 && (next < 0 || at < next)) next = at;
   }
   if (next < 0) return -1;
-  return static_cast<int>(std::clamp<int64_t>(next - NowMs(), 0, 60000));
+  return static_cast<int>(std::clamp<int64_t>(next - MonotonicNowMs(), 0, 60000));
 }
 
 void WindowLoop::TakeCommands() {
   const WindowMailbox::Commands commands = mailbox_.TakeCommands();
   if (commands.frame && redrawAt_ < 0) {
-    const int64_t since = NowMs() - lastPaintMs_;
+    const int64_t since = MonotonicNowMs() - lastPaintMs_;
     if (since >= kFrameMs) {
       Redraw();
     } else {
       redrawAt_ = lastPaintMs_ + kFrameMs;
     }
   }
-  if (commands.sound) audio_.Update(NowMs());
+  if (commands.sound) audio_.Update(MonotonicNowMs());
   if (commands.capture) {
     // Whatever happened before the request shows in the answer.
     SDL_Event event;
@@ -224,7 +219,7 @@ void WindowLoop::TakeCommands() {
 }
 
 void WindowLoop::RunDueTimers() {
-  const int64_t now = NowMs();
+  const int64_t now = MonotonicNowMs();
   if (redrawAt_ >= 0 && now >= redrawAt_) {
     redrawAt_ = -1;
     Redraw();
@@ -314,7 +309,7 @@ void WindowLoop::Redraw() {
 void WindowLoop::Published(bool painted) {
   if (!painted) return;
   if (painter_->EventsMayWait()) spokeToServer_ = true;
-  lastPaintMs_ = NowMs();
+  lastPaintMs_ = MonotonicNowMs();
   mailbox_.Publish(painter_->Presentation());
   UpdateBlink();
 }
@@ -322,7 +317,7 @@ void WindowLoop::Published(bool painted) {
 void WindowLoop::UpdateBlink() {
   const bool wanted = painter_->Blinks();
   if (wanted && blinkAt_ < 0) {
-    blinkAt_ = NowMs() + kBlinkMs;
+    blinkAt_ = MonotonicNowMs() + kBlinkMs;
   } else if (!wanted) {
     blinkAt_ = -1;
   }

@@ -21,7 +21,6 @@ namespace vrz {
 class WindowLoop {
  public:
   static constexpr int64_t kFrameMs = 16;  // at most about 60 redraws a second
-  static int64_t NowMs();  // the steady clock
 
   WindowLoop(const WindowHost::Options& options, WindowMailbox& mailbox)
       : mailbox_(mailbox), audio_(options.sound, mailbox.speaker) {}
@@ -53,7 +52,7 @@ class WindowLoop {
   SDL_Window* window_ = nullptr;
   int xFd_ = -1;  // the X connection, when on X
   std::unique_ptr<WindowPainter> painter_;
-  int64_t blinkAt_ = -1;  // deadlines on the steady clock, -1 for none
+  int64_t blinkAt_ = -1;  // deadlines on MonotonicNowMs, -1 for none
   int64_t redrawAt_ = -1;
   int64_t lastPaintMs_ = 0;
   bool spokeToServer_ = false;  // since the loop last looked for events
