@@ -59,7 +59,8 @@ set(VRZ_POSIX_ONLY
   # Test doubles of POSIX calls, and the PNG snapshots (libpng).
   tests/support/fake_serial_system.cpp
   tests/support/faulty_recovery_calls.cpp
-  tests/support/snapshot.cpp)
+  tests/support/snapshot.cpp
+  tests/support/test_serial_ports_posix.cpp)
 
 # Built by the Windows build only.
 set(VRZ_WINDOWS_ONLY
@@ -68,6 +69,7 @@ set(VRZ_WINDOWS_ONLY
   src/front_ends/windows_console/
   src/front_ends/win32_window/
   src/main/windows/
+  tests/support/test_serial_ports_windows.cpp
   tests/windows/)
 
 # The folders that hold tests of the program's parts, one test program each

@@ -22,8 +22,6 @@ namespace vrz {
 // notes gathered so far. Returns the exit status.
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
                TitrationBackup& backup);
-// The same with no backup of the titration under way (tests, benchmarks).
-int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 
 // The one exit path of every end the program decides: pending output shown,
 // screen left as it is, status 0.

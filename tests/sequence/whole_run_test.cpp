@@ -18,6 +18,7 @@
 #include "devices/simulated_meter.h"
 #include "pc/uart.h"
 #include "sequence/program.h"
+#include "support/program_run.h"
 #include "support/headless_machine.h"
 
 namespace vrz {
