@@ -60,7 +60,8 @@ set(VRZ_POSIX_ONLY
   tests/support/fake_serial_system.cpp
   tests/support/faulty_recovery_calls.cpp
   tests/support/snapshot.cpp
-  tests/support/test_serial_ports_posix.cpp)
+  tests/support/test_serial_ports_posix.cpp
+  tests/support/window_probe.cpp)
 
 # Built by the Windows build only.
 set(VRZ_WINDOWS_ONLY

@@ -46,6 +46,7 @@ class WindowFrontEnd : public FrontEnd, private WaitingFrontEnd {
 };
 
 // The window front end, or nullptr when no graphical display can be reached.
-std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard);
+std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard,
+                                                   const WindowHost::Options& options = {});
 
 }  // namespace vrz

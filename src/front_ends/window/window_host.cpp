@@ -129,15 +129,6 @@ void WindowHost::KeepUntilDismissed(const std::string& title) {
 
 bool WindowHost::Closed() const { return mailbox_->Closed(); }
 
-WindowHost::Presented WindowHost::LastPresented() const { return mailbox_->LastPresented(); }
-
-bool WindowHost::WaitForPresent(const std::function<bool(const Presented&)>& done,
-                                int timeoutMs) const {
-  return mailbox_->WaitForPresent(done, timeoutMs);
-}
-
-bool WindowHost::CaptureWindow(Capture& capture, int timeoutMs) {
-  return mailbox_->Capture(capture, timeoutMs);
-}
+void WindowHost::AskWatcher() { mailbox_->AskWatcher(); }
 
 }  // namespace vrz

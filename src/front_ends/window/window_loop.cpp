@@ -51,6 +51,7 @@ void OnDisplayLost() {
 
 void WindowLoop::Park() {
   mailbox_.DisplayGone();
+  if (watcher_ != nullptr) watcher_->OnDisplayLost();
   SendReady(false);  // lost while opening: Open gives up
 }
 
@@ -200,19 +201,19 @@ void WindowLoop::TakeCommands() {
     }
   }
   if (commands.sound) audio_.Update(MonotonicNowMs());
-  if (commands.capture) {
-    // Whatever happened before the request shows in the answer.
+  if (commands.watcher && watcher_ != nullptr) {
+    // Whatever happened before the question shows in the answer.
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
-    mailbox_.PublishCapture(painter_->Capture());
+    watcher_->OnAnswer(painter_->Pixels());
   }
   if (commands.title) {
     spokeToServer_ = true;
     if (SetDesktopTitle(window_, *commands.title)) {
-      mailbox_.PublishTitle(*commands.title);
+      if (watcher_ != nullptr) watcher_->OnTitle(*commands.title);
     } else {
       SDL_SetWindowTitle(window_, commands.title->c_str());
-      mailbox_.PublishTitle(SDL_GetWindowTitle(window_));
+      if (watcher_ != nullptr) watcher_->OnTitle(SDL_GetWindowTitle(window_));
     }
   }
   if (commands.quit) quit_ = true;
@@ -310,7 +311,7 @@ void WindowLoop::Published(bool painted) {
   if (!painted) return;
   if (painter_->EventsMayWait()) spokeToServer_ = true;
   lastPaintMs_ = MonotonicNowMs();
-  mailbox_.Publish(painter_->Presentation());
+  if (watcher_ != nullptr) watcher_->OnPresent(painter_->Presentation());
   UpdateBlink();
 }
 

@@ -23,7 +23,7 @@ class WindowLoop {
   static constexpr int64_t kFrameMs = 16;  // at most about 60 redraws a second
 
   WindowLoop(const WindowHost::Options& options, WindowMailbox& mailbox)
-      : mailbox_(mailbox), audio_(options.sound, mailbox.speaker) {}
+      : mailbox_(mailbox), audio_(options.sound, mailbox.speaker), watcher_(options.watcher) {}
 
   std::future<bool> Ready() { return ready_.get_future(); }
   void Run();
@@ -46,6 +46,7 @@ class WindowLoop {
 
   WindowMailbox& mailbox_;
   WindowAudio audio_;
+  WindowWatcher* const watcher_;  // nullptr but in the tests
   std::promise<bool> ready_;
   bool readySent_ = false;
   bool quit_ = false;

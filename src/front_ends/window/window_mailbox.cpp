@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <utility>
 
 namespace vrz {
@@ -121,38 +120,6 @@ void WindowMailbox::WaitUntilDismissed(const std::string& title) {
   }
 }
 
-WindowHost::Presented WindowMailbox::LastPresented() const {
-  std::lock_guard lock(mutex_);
-  return presented_;
-}
-
-bool WindowMailbox::WaitForPresent(const std::function<bool(const WindowHost::Presented&)>& done,
-                                   int timeoutMs) const {
-  std::unique_lock lock(mutex_);
-  return presentedChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    return done(presented_) || displayLost_;
-  }) && !displayLost_;
-}
-
-bool WindowMailbox::Capture(WindowHost::Capture& capture, int timeoutMs) {
-  uint64_t serial;
-  {
-    std::lock_guard lock(mutex_);
-    serial = ++capturesAsked_;
-    captureAsked_ = true;
-  }
-  Signal(commandFd_);
-  std::unique_lock lock(mutex_);
-  if (!presentedChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return capturesDone_ >= serial || displayLost_;
-      }) ||
-      displayLost_ || capture_.width == 0) {
-    return false;
-  }
-  capture = capture_;
-  return true;
-}
-
 bool WindowMailbox::WaitForThreadEnd() {
   std::unique_lock lock(mutex_);
   threadDoneChanged_.wait(lock, [&] { return threadDone_ || displayLost_; });
@@ -165,7 +132,7 @@ WindowMailbox::Commands WindowMailbox::TakeCommands() {
   Commands commands;
   commands.frame = std::exchange(frameAsked_, false);
   commands.sound = std::exchange(soundAsked_, false);
-  commands.capture = std::exchange(captureAsked_, false);
+  commands.watcher = std::exchange(watcherAsked_, false);
   commands.quit = std::exchange(quitAsked_, false);
   commands.title = std::exchange(titleAsked_, std::nullopt);
   return commands;
@@ -207,33 +174,6 @@ bool WindowMailbox::TakeScreen(ScreenCopy& shown, bool first, std::vector<Pictur
   return true;
 }
 
-void WindowMailbox::Publish(WindowHost::Presented presented) {
-  {
-    std::lock_guard lock(mutex_);
-    presented.count = presented_.count + 1;
-    presented.title = std::move(presented_.title);  // a title is not painted
-    presented_ = std::move(presented);
-  }
-  presentedChanged_.notify_all();
-}
-
-void WindowMailbox::PublishTitle(std::string title) {
-  {
-    std::lock_guard lock(mutex_);
-    presented_.title = std::move(title);
-  }
-  presentedChanged_.notify_all();
-}
-
-void WindowMailbox::PublishCapture(WindowHost::Capture capture) {
-  {
-    std::lock_guard lock(mutex_);
-    capture_ = std::move(capture);
-    capturesDone_ = capturesAsked_;
-  }
-  presentedChanged_.notify_all();
-}
-
 void WindowMailbox::WindowClosed() {
   closed_ = true;
   if (ended_) {
@@ -255,7 +195,6 @@ void WindowMailbox::WakeEveryWaiter() {
     // Taken so that no waiter misses the news between its test and its sleep.
     std::lock_guard lock(mutex_);
   }
-  presentedChanged_.notify_all();
   threadDoneChanged_.notify_all();
 }
 
