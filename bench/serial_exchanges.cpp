@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "support/headless_front_end.h"
 #include "pc/machine.h"
 #include "devices/serial_back_ends.h"
+#include "data/number_text.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
 
@@ -105,8 +107,46 @@ void BM_WaitForSilentMeter(benchmark::State& state) {
   }
 }
 
+// The readings as the measurement loop makes them (the watched exchange, the
+// reply taken or not) against a meter that answers at once: readable
+// replies, then replies with no number, whose notice must not cost a
+// drawing at each reply. `notice_draws` counts the screen changes.
+void RunWatchedReadings(benchmark::State& state, std::vector<std::string> options) {
+  // The notice's 3 s on the real clock.
+  class RealClock : public vrz::HeadlessFrontEnd {
+   public:
+    using HeadlessFrontEnd::HeadlessFrontEnd;
+    int64_t NowMs() override {
+      using namespace std::chrono;
+      return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+  };
+  Meter meter(std::move(options));
+  auto machine = std::make_unique<vrz::Machine>([](vrz::Video& video, vrz::KeyboardData& keys) {
+    return std::unique_ptr<vrz::FrontEnd>(std::make_unique<RealClock>(video, keys));
+  });
+  vrz::AttachSerialPorts(*machine, meter.path(), "sim");
+  vrz::InitPort(*machine->uart, "COM1", 9600, 8, 1, 'n');
+  vrz::ClearReceiver(*machine->uart, "COM1");
+  vrz::MeterReadings readings(*machine->uart, "COM1", machine->portDescriptions.get(),
+                              &machine->linkNotice);
+  const uint64_t versionBefore = machine->video.version;
+  for (auto _ : state) {
+    readings.Exchange();
+    readings.Taken(vrz::ParseReal(vrz::ReadingText(vrz::MeterReply)).position == 0);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["notice_draws"] = static_cast<double>(machine->video.version - versionBefore);
+}
+void BM_WatchedReadingsInstant(benchmark::State& state) { RunWatchedReadings(state, {}); }
+void BM_WatchedUnreadableInstant(benchmark::State& state) {
+  RunWatchedReadings(state, {"--unreadable", "=RD abc pH"});
+}
+
 }  // namespace
 
+BENCHMARK(BM_WatchedReadingsInstant)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_WatchedUnreadableInstant)->UseRealTime()->MeasureProcessCPUTime()->MinTime(5.0);
 BENCHMARK(BM_ReadingsNoDelay)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Readings9600Baud)->UseRealTime()->MinTime(3.0);
 // A fixed number of readings at 9600 baud, for counting system calls:

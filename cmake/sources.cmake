@@ -52,7 +52,9 @@ set(VRZ_POSIX_ONLY
   tests/main/
   tests/pc/render_snapshot_test.cpp
   tests/sequence/end_to_end_link_test.cpp
+  tests/sequence/end_to_end_readings_test.cpp
   tests/sequence/end_to_end_titration_test.cpp
+  tests/sequence/measurement_loop_device_test.cpp
   tests/sequence/random_keys_test.cpp
   tests/sequence/whole_run_test.cpp
   tests/tools/

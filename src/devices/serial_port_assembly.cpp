@@ -3,19 +3,9 @@
 #include <map>
 
 #include "devices/simulated_meter.h"
-#include "pc/link_notice.h"
 
 namespace vrz {
 namespace {
-
-// The bus, with the notice its devices show.
-class MachineSerialPorts : public PcSerialPorts {
- public:
-  explicit MachineSerialPorts(Machine& machine)
-      : PcSerialPorts(*machine.frontEnd, machine.console),
-        notice(machine.video, *machine.frontEnd) {}
-  LinkNotice notice;
-};
 
 // Which device stands behind each port and why it cannot be opened, asked
 // of the devices; a port missing from `devices` has the simulated meter.
@@ -37,7 +27,7 @@ class DevicePortDescriptions : public PortDescriptions {
 
 void AttachPorts(Machine& machine, const std::string& com1, const std::string& com2,
                  const SerialDeviceMaker& makeDevice) {
-  auto ports = std::make_unique<MachineSerialPorts>(machine);
+  auto ports = std::make_unique<PcSerialPorts>(*machine.frontEnd, machine.console);
   auto descriptions = std::make_unique<DevicePortDescriptions>();
   struct Port {
     uint16_t base;
@@ -50,7 +40,7 @@ void AttachPorts(Machine& machine, const std::string& com1, const std::string& c
       continue;
     }
     std::unique_ptr<ReconnectingDevice> device =
-        makeDevice(port.number, port.setting, ports->notice);
+        makeDevice(port.number, port.setting, machine.linkNotice);
     descriptions->devices[port.base] = device.get();
     ports->Attach(port.base, std::move(device));
   }

@@ -18,8 +18,8 @@ using SerialDeviceMaker = std::function<std::unique_ptr<ReconnectingDevice>(
 
 // Gives the machine its two serial ports, whatever system stands behind
 // them: a setting "sim" is the simulated meter, any other the device
-// `makeDevice` makes. Sets machine.uart, with the lost-line notice over the
-// machine's screen, and machine.portDescriptions, asked of the devices.
+// `makeDevice` makes. Sets machine.uart, its devices telling a lost line in
+// machine.linkNotice, and machine.portDescriptions, asked of the devices.
 void AttachPorts(Machine& machine, const std::string& com1, const std::string& com2,
                  const SerialDeviceMaker& makeDevice);
 

@@ -8,6 +8,7 @@
 #include "pc/front_end.h"
 #include "pc/graph_surface.h"
 #include "pc/keyboard_data.h"
+#include "pc/link_notice.h"
 #include "pc/serial_link.h"
 #include "pc/uart.h"
 #include "pc/video.h"
@@ -15,7 +16,7 @@
 namespace vrz {
 
 // The PC the program runs on: its screens, keyboard data, console, graph
-// surface, serial ports and drives, and the front end that shows and feeds
+// surface, link notice, serial ports and drives, and the front end that shows and feeds
 // them. The program hands each of its stages the parts it uses; none learns
 // which front end or back end stands behind them.
 class Machine {
@@ -32,6 +33,9 @@ class Machine {
   std::unique_ptr<FrontEnd> frontEnd;
   Console console;
   GraphSurface graph;
+  // The one line about the serial link over either screen: the devices tell
+  // a lost line there, the meter dialogue a meter that does not answer well.
+  LinkNotice linkNotice;
   std::unique_ptr<UartBus> uart;  // never null: COM1 and COM2, cables or not
   std::unique_ptr<PortDescriptions> portDescriptions;  // may be null: nothing to tell
   std::unique_ptr<FileSystem> files;

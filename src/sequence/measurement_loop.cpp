@@ -47,7 +47,9 @@ int16_t PlotCoordinate(int origin, int direction, Real value) {
 }
 
 void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
-                        TitrationBackup& backup, RunState& run) {
+                        PortDescriptions* ports, LinkNotice* notice, TitrationBackup& backup,
+                        RunState& run) {
+  MeterReadings readings(serial, run.PortName, ports, notice);
   int16_t entryIndex = 1;
   for (;;) {
     // The entry markers, over the first five cells of the last entry.
@@ -71,11 +73,20 @@ void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
     if (end) return;
 
     Real currentPh = 0;
+    // After the line was lost and back: no key counts until a reading from
+    // the line as it is now has been shown.
+    bool unseenLine = false;
     for (;;) {
-      Exchange(serial, run.PortName, kReadingCommand);
-      currentPh = ParseReal(ReadingText(MeterReply)).value;
-      entry.ph = currentPh;
-      const std::string phText = FormatFixed(currentPh, 2, 2);
+      unseenLine = readings.Exchange() || unseenLine;
+      // A reply whose number text does not convert is no reading: nothing
+      // shown, nothing kept, no Enter taken on it.
+      const RealParse reading = ParseReal(ReadingText(MeterReply));
+      const bool readable = reading.position == 0;
+      readings.Taken(readable);
+      if (readable) {
+        currentPh = reading.value;
+        entry.ph = currentPh;
+      }
       graph.UseTextSize(1);
       graph.DrawText(300, 400, "Valider la mesure quand pH stable");
       graph.UseTextSize(2);
@@ -83,11 +94,17 @@ void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
       graph.DrawText(390, 356, kEraser);
       graph.DrawText(390, 354, kEraser);
       graph.UseColour(11);
-      graph.DrawText(390, 356, phText);
+      if (readable) graph.DrawText(390, 356, FormatFixed(currentPh, 2, 2));
+      if (unseenLine) {
+        // Typed while the line was lost, or before this reading showed.
+        FlushKeyboard(console);
+        unseenLine = !readable;
+        continue;
+      }
       if (console.KeyPending()) {
         const uint8_t key = console.ReadKey();
         FlushKeyboard(console);
-        if (key == kEnter) break;
+        if (key == kEnter && readable) break;
       }
     }
 

@@ -63,7 +63,8 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
     ShowTitleScreen(console, run);
     RunLinkSetup(console, machine.keyboard, *machine.uart, machine.portDescriptions.get(), run);
     DrawAcquisitionScreen(console, graph);
-    RunMeasurementLoop(console, graph, *machine.uart, backup, run);
+    RunMeasurementLoop(console, graph, *machine.uart, machine.portDescriptions.get(),
+                       &machine.linkNotice, backup, run);
     RunSaveDialogue(console, machine.keyboard, graph, *machine.files, backup, run, notes);
   } catch (const ProgramEnd& end) {
     status = end.status;

@@ -28,12 +28,15 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
 [[noreturn]] void EndProgram(Console& console);
 
 // The stages, in the order they run. The two that talk to the meter get the
-// serial ports; the link set-up also what keeps a port from working.
+// serial ports and what tells which device stands behind them; the link
+// set-up also learns there what keeps a port from working, and the
+// measurement loop gets the link notice, where it says how the meter answers.
 void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
                   PortDescriptions* ports, RunState& run);
 void DrawAcquisitionScreen(Console& console, GraphSurface& graph);
 void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
-                        TitrationBackup& backup, RunState& run);
+                        PortDescriptions* ports, LinkNotice* notice, TitrationBackup& backup,
+                        RunState& run);
 // Each file written, and a failure that ends the run, go into `notes`.
 [[noreturn]] void RunSaveDialogue(Console& console, KeyboardData& keyboard, GraphSurface& graph,
                                   FileSystem& files, TitrationBackup& backup, RunState& run,

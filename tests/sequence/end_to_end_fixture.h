@@ -658,8 +658,8 @@ class EndToEndTest : public ::testing::Test {
                     bool withDisplay = true) {
     std::map<std::string, std::string> set = {
         {"VRZ_DISPLAY", "terminal"},
-        {"VRZ_COM1", meterOnCom2 ? "sim" : meter->path()},
-        {"VRZ_COM2", meterOnCom2 ? meter->path() : "sim"},
+        {"VRZ_COM1", meterOnCom2 ? "sim" : MeterDevice()},
+        {"VRZ_COM2", meterOnCom2 ? MeterDevice() : "sim"},
         {"VRZ_DRIVE_A", drive},
         {"VRZ_DRIVE_C", dir},
         {"XDG_STATE_HOME", stateHome},
@@ -668,6 +668,9 @@ class EndToEndTest : public ::testing::Test {
     if (!withDisplay) unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     program = std::make_unique<Program>(std::move(arguments), set, unset);
   }
+
+  // The device the program is given for the meter: its own, or `adapter`.
+  std::string MeterDevice() const { return adapter.empty() ? meter->path() : adapter; }
 
   // `keys`, typed once the program waits for keys: never into a flush.
   bool TypeWhenWaitingForKeys(std::string_view keys) {
@@ -741,6 +744,7 @@ class EndToEndTest : public ::testing::Test {
   std::string dir;
   std::string drive;
   std::string stateHome;  // XDG_STATE_HOME of the program: its recovery files
+  std::string adapter;    // when set, the meter's device as given to the program
   std::unique_ptr<Meter> meter;
   std::unique_ptr<Program> program;
   // The most reading requests the meter can have heard for the points so far.

@@ -148,24 +148,28 @@ class SpreadsheetImportTest : public testing::DriveDirectory {
     soffice_ = FoundOnPath("soffice");
     if (soffice_.empty())
       GTEST_SKIP() << "no LibreOffice (soffice): scripts/install-deps installs it";
-    // The French locale, made here for LibreOffice alone when the system
-    // has not generated it.
-    locale_t french = ::newlocale(LC_ALL_MASK, "fr_FR.UTF-8", nullptr);
-    if (french != nullptr) {
-      ::freelocale(french);
-    } else {
-      const fs::path locales = directory_ / "locales";
-      fs::create_directory(locales);
-      const std::string localedef = FoundOnPath("localedef");
-      ASSERT_FALSE(localedef.empty());
-      ASSERT_EQ(
-          RunCommand({localedef, "-i", "fr_FR", "-f", "UTF-8", (locales / "fr_FR.UTF-8").string()},
-                     {"PATH=/usr/bin:/bin"}, directory_ / "localedef.log"),
-          0)
-          << ReadWhole(directory_ / "localedef.log");
-      localePath_ = locales.string();
-    }
+    MakeLocale("fr_FR");
     lisezmoi_ = ReadWhole(std::string(VRZ_SOURCE_DIR) + "/LISEZMOI");
+  }
+
+  // The locale `name`.UTF-8, made here for LibreOffice and vrz-courbe
+  // alone when the system has not generated it.
+  void MakeLocale(const std::string& name) {
+    locale_t installed = ::newlocale(LC_ALL_MASK, (name + ".UTF-8").c_str(), nullptr);
+    if (installed != nullptr) {
+      ::freelocale(installed);
+      return;
+    }
+    const fs::path locales = directory_ / "locales";
+    fs::create_directories(locales);
+    const std::string localedef = FoundOnPath("localedef");
+    ASSERT_FALSE(localedef.empty());
+    ASSERT_EQ(
+        RunCommand({localedef, "-i", name, "-f", "UTF-8", (locales / (name + ".UTF-8")).string()},
+                   {"PATH=/usr/bin:/bin"}, directory_ / "localedef.log"),
+        0)
+        << ReadWhole(directory_ / "localedef.log");
+    localePath_ = locales.string();
   }
 
   // A titration saved by the program's own writer, as ESSAI.XLS.
@@ -181,19 +185,20 @@ class SpreadsheetImportTest : public testing::DriveDirectory {
 
   // ESSAI.XLS opened by Calc in French with these import settings, as the
   // sheet's cells; a fresh profile of its own, so no home state counts.
-  Rows Imported(const std::vector<std::string>& options) {
+  Rows Imported(const std::vector<std::string>& options, const std::string& name = "ESSAI.XLS",
+                const std::string& locale = "fr_FR.UTF-8") {
     const fs::path out = directory_ / "out";
     fs::create_directories(out);
-    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANG=fr_FR.UTF-8",
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANG=" + locale,
                                             "HOME=" + directory_.string(), "SAL_USE_VCLPLUGIN=svp"};
     if (!localePath_.empty()) environment.push_back("LOCPATH=" + localePath_);
     const int status = RunCommand(
         {soffice_, "-env:UserInstallation=file://" + (directory_ / "profile").string(),
          "--headless", "--norestore", "--infilter=Text - txt - csv (StarCalc):" + Joined(options),
-         "--convert-to", "fods", "--outdir", out.string(), PathOf("ESSAI.XLS").string()},
+         "--convert-to", "fods", "--outdir", out.string(), PathOf(name).string()},
         environment, directory_ / "soffice.log");
     EXPECT_EQ(status, 0) << ReadWhole(directory_ / "soffice.log");
-    const std::string fods = ReadWhole(out / "ESSAI.fods");
+    const std::string fods = ReadWhole(out / (fs::path(name).stem().string() + ".fods"));
     EXPECT_FALSE(fods.empty()) << ReadWhole(directory_ / "soffice.log");
     return SheetCells(fods);
   }
@@ -266,6 +271,54 @@ TEST_F(SpreadsheetImportTest, WithoutTheLocaleSettingFrenchCalcTakesTheValuesFor
   ASSERT_EQ(rows.size(), 2 + kPoints.size());
   for (size_t i = 2; i < rows.size(); ++i) {
     for (const Cell& cell : rows[i]) EXPECT_EQ(cell.type, "string") << cell.value;
+  }
+}
+
+// The CSV vrz-courbe writes, opened by Calc in the user's own locale (its
+// numbers in the locale's language, the separator the style goes with):
+// every value comes in as a number, the comment with its accents.
+TEST_F(SpreadsheetImportTest, TheCourbeCsvGivesNumbersInTheUsersLocale) {
+  struct Case {
+    std::string locale;
+    const char* separator;  // the Calc code of the field separator
+  };
+  // Volumes that go up, as the analysis wants them.
+  const std::vector<Measurement> points = {{0, 2.87},    {0.5, 3.5},  {9.75, 6.123456789},
+                                           {12.5, 7.02}, {30, 12.25}, {30.001, 13.99999}};
+  for (const Case& c : {Case{"fr_FR", "59"}, Case{"de_DE", "59"}, Case{"en_US", "44"}}) {
+    SCOPED_TRACE(c.locale);
+    MakeLocale(c.locale);
+    MeasurementTable table;
+    for (size_t i = 0; i < points.size(); ++i) table[static_cast<int>(i) + 1] = points[i];
+    {
+      PosixFileSystem files;
+      OutputTextFile file(files);
+      file.Create("T:ESSAI.RRR");
+      WriteRegressiFile(file, kComment, table, static_cast<int16_t>(points.size()));
+      ASSERT_EQ(file.TakeIoFailure(), 0);
+    }
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANG=" + c.locale + ".UTF-8"};
+    if (!localePath_.empty()) environment.push_back("LOCPATH=" + localePath_);
+    ASSERT_EQ(RunCommand({std::string(VRZ_BINARY_DIR) + "/vrz-courbe", "-q", "--dossier",
+                          directory_.string(), PathOf("ESSAI.RRR").string()},
+                         environment, directory_ / "courbe.log"),
+              0)
+        << ReadWhole(directory_ / "courbe.log");
+    // Separator, text quote, UTF-8, from the first line, the locale's numbers.
+    const Rows rows =
+        Imported({c.separator, "34", "76", "1", "", ""}, "ESSAI.csv", c.locale + ".UTF-8");
+    ASSERT_EQ(rows.size(), 2 + points.size()) << ReadWhole(PathOf("ESSAI.csv"));
+    EXPECT_EQ(rows[0], (std::vector<Cell>{{"string", kCommentUtf8}}));
+    ASSERT_EQ(rows[1].size(), 6u);
+    EXPECT_EQ(rows[1][3], (Cell{"string", "dpH/dV (mL\u207B\u00B9)"}));
+    for (size_t i = 0; i < points.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::vector<Cell>& row = rows[2 + i];
+      ASSERT_GE(row.size(), 2u);
+      for (const Cell& cell : row) EXPECT_EQ(cell.type, "float") << cell.value;
+      EXPECT_NEAR(Number(row[0].value), points[i].volume, 1e-9);
+      EXPECT_NEAR(Number(row[1].value), points[i].ph, 1e-9);
+    }
   }
 }
 

@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +165,56 @@ TEST_F(VrzMeterTest, BaudDelayPacesTheReplies) {
   for (int i = 0; i < 3; ++i) Ask(kReadingCommand);
   // 7 + 12 bytes of 10 bits at 2400 baud: 79 ms a reading.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 78));
+}
+
+// The device as a raw line: `command` written, then the bytes read until
+// `count` have come (or 5 s without a byte).
+std::string RawExchange(const std::string& path, const std::string& command, size_t count) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return "(no device)";
+  termios raw{};
+  ::tcgetattr(fd, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(fd, TCSANOW, &raw);
+  std::string bytes;
+  if (::write(fd, command.data(), command.size()) == static_cast<ssize_t>(command.size())) {
+    while (bytes.size() < count) {
+      pollfd watch{fd, POLLIN, 0};
+      if (::poll(&watch, 1, 5000) <= 0) break;
+      char buffer[4096];
+      const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The ways to misbehave, for trying the program against a bad line.
+TEST(VrzMeterMisbehaviour, OtherIdentityRepliesWithNoNumberLineEndsAndFloods) {
+  {
+    VrzMeter meter({"--identity", "=TY GPS\\x07", "--readings", "7.02", "--unreadable",
+                    "=RD a\\0c pH", "--unreadable-every", "2"});
+    EXPECT_EQ(RawExchange(meter.path(), "?TY\r", 9), "=TY GPS\x07\r");
+    EXPECT_EQ(RawExchange(meter.path(), "?ST\r", 7), "=ST pH\r") << "the rest as before";
+    EXPECT_EQ(RawExchange(meter.path(), "?RD pH\r?RD pH\r?RD pH\r", 35),
+              std::string("=RD 7.02 pH\r=RD a\0c pH\r=RD 7.02 pH\r", 35));
+  }
+  const std::pair<std::string, std::string> ends[] = {
+      {"lf", "=RD 7.02 pH\n"}, {"crlf", "=RD 7.02 pH\r\n"}, {"none", "=RD 7.02 pH"}};
+  for (const auto& [end, bytes] : ends) {
+    VrzMeter meter({"--readings", "7.02", "--reading-end", end});
+    EXPECT_EQ(RawExchange(meter.path(), "?TY\r", 20), "=TY TACUSSEL PHM210\r") << end;
+    EXPECT_EQ(RawExchange(meter.path(), "?RD pH\r", bytes.size()), bytes) << end;
+  }
+  VrzMeter flood({"--flood", "100000"});
+  const std::string flooded = RawExchange(flood.path(), "?RD pH\r", 100000);
+  EXPECT_EQ(flooded.size(), 100000u) << "all of it, however little the line takes at once";
+  EXPECT_EQ(flooded.find_first_not_of('x'), std::string::npos);
+  // A bad escape is refused with the usage.
+  VrzMeter refused({"--unreadable", "\\q"});
+  EXPECT_EQ(refused.path(), "");
 }
 
 // The meter is a small tool for any machine with a serial port: it needs

@@ -44,6 +44,20 @@ struct CleanedPoints {
 inline constexpr double kLowestPh = -2;
 inline constexpr double kHighestPh = 16;
 
+// The jump rule (the man page gives it to the teacher): a curve of at least
+// kFewestPoints points whose pH moves by at least kFlatPhRange; a jump is a
+// run of slopes steeper than kJumpOverTypicalSlope times the curve's typical
+// slope (the median slope along the volumes), which carries the pH by at
+// least kJumpLeastPhRise and stands kJumpOverTypicalSlope times above the
+// flattest slope on either side. A weak acid or base shows by the pH moving
+// at least kWeakLeastPhRise from the first point to half-equivalence (a
+// strong one moves by about log 2 to log 3).
+inline constexpr size_t kFewestPoints = 4;
+inline constexpr double kFlatPhRange = 1;
+inline constexpr double kJumpOverTypicalSlope = 3;
+inline constexpr double kJumpLeastPhRise = 1;
+inline constexpr double kWeakLeastPhRise = 0.8;
+
 // Volumes that go back down, a pH outside kLowestPh..kHighestPh or a volume
 // below 0 are refused (the first such point named); equal volumes in a row
 // are merged.
@@ -106,6 +120,9 @@ struct CurveAnalysis {
   std::vector<Slope> secondDerivative;  // d2pH/dV2, at the derivative's mid-volumes
   std::vector<Jump> jumps;              // in volume order
   NoJumpReason noJump = NoJumpReason::kNone;
+  // With jumps found: the curve is still steep at its last point, where a
+  // further jump may begin (said after the jumps).
+  bool steepAtEnd = false;
   // Weak acid or base: pKa by half-equivalence. Empty for a strong acid or
   // base (the curve has no buffer zone before its first jump).
   bool weak = false;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "vrz-courbe/titration_file.h"
 
@@ -132,13 +134,44 @@ FileRead ReadTitrationBytes(const std::string& path) {
   return result;
 }
 
+std::vector<std::string> ReadOnlyFiles(const std::vector<std::string>& paths) {
+  namespace fs = std::filesystem;
+  constexpr fs::perms kWrite =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  std::vector<std::string> readOnly;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!error && fs::is_regular_file(status) &&
+        (status.permissions() & kWrite) == fs::perms::none) {
+      readOnly.push_back(path);
+    }
+  }
+  return readOnly;
+}
+
+bool IsDirectory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) && !error;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  std::error_code error;
+  return std::filesystem::equivalent(first, second, error) && !error;
+}
+
 bool WriteAllOrNothing(const std::vector<OutputFile>& files, std::string& error) {
-  // A place taken by a directory or a device fails before anything is written.
+  // A place taken by a directory, a device or a read-only file fails before
+  // anything is written.
   for (const OutputFile& file : files) {
     struct stat info {};
     if (::stat(file.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       error = S_ISDIR(info.st_mode) ? Failed(file.path, EISDIR)
                                     : file.path + " : ce n'est pas un fichier ordinaire";
+      return false;
+    }
+    if (!ReadOnlyFiles({file.path}).empty()) {
+      error = file.path + " : " + kReadOnlyText;
       return false;
     }
   }

@@ -1,4 +1,5 @@
 // The picture as SVG text, at the raster's size and on the same layout.
+#include <algorithm>
 #include <cstdio>
 
 #include "vrz-courbe/curve_picture.h"
@@ -47,13 +48,15 @@ std::string XmlEscaped(std::string_view text) {
 
 class SvgCanvas final : public Canvas {
  public:
-  SvgCanvas() {
+  // `width` x `height` units, shown `scale` times that size.
+  SvgCanvas(int width, int height, int scale) {
+    scale = std::clamp(scale, 1, 8);
     svg_ =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-        std::to_string(kPictureWidth) + "\" height=\"" + std::to_string(kPictureHeight) +
-        "\" viewBox=\"0 0 " + std::to_string(kPictureWidth) + " " + std::to_string(kPictureHeight) +
-        "\">\n" + "<rect width=\"100%\" height=\"100%\" fill=\"" + Colour(Ink::kPaper) + "\"/>\n";
+        std::to_string(width * scale) + "\" height=\"" + std::to_string(height * scale) +
+        "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\">\n" +
+        "<rect width=\"100%\" height=\"100%\" fill=\"" + Colour(Ink::kPaper) + "\"/>\n";
   }
 
   void Line(PicturePoint from, PicturePoint to, Ink ink, int width, Stroke stroke) override {
@@ -81,6 +84,11 @@ class SvgCanvas final : public Canvas {
   void Ring(PicturePoint at, Ink ink) override {
     svg_ += "<circle cx=\"" + Number(at.x) + "\" cy=\"" + Number(at.y) +
             "\" r=\"4.8\" fill=\"none\"" + Pen(ink, 1) + "/>\n";
+  }
+
+  void Box(PicturePoint at, Ink ink) override {
+    svg_ += "<rect x=\"" + Number(at.x - 3) + "\" y=\"" + Number(at.y - 3) +
+            "\" width=\"6\" height=\"6\" fill=\"none\"" + Pen(ink, 1) + "/>\n";
   }
 
   void Dot(PicturePoint at, Ink ink) override {
@@ -111,9 +119,15 @@ class SvgCanvas final : public Canvas {
 
 }  // namespace
 
-std::string CurveSvg(const TitrationFile& file, const Equivalence& equivalence) {
-  SvgCanvas canvas;
-  DrawCurve(canvas, file, equivalence);
+std::string CurveSvg(const TitrationFile& file, const CurveAnalysis& analysis, int scale) {
+  SvgCanvas canvas(kPictureWidth, kPictureHeight, scale);
+  DrawCurve(canvas, file, analysis);
+  return canvas.Finish();
+}
+
+std::string ClassSvg(const std::vector<ClassCurve>& curves, int scale) {
+  SvgCanvas canvas(kClassPictureWidth, kClassPictureHeight, scale);
+  DrawClass(canvas, curves);
   return canvas.Finish();
 }
 

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,9 @@
 
 namespace {
 
+// How a reading reply ends on the line.
+enum class ReadingEnd { kCr, kLf, kCrLf, kNone };
+
 struct Options {
   vrz::MeterSettings meter;
   bool verbose = false;
@@ -31,6 +35,12 @@ struct Options {
   int baud = 0;  // 0: no line delay
   std::string link;
   std::string volumeFile;
+  // A meter that misbehaves, for testing the program against it.
+  std::string identity;          // the "?TY" reply instead of the meter's
+  std::string unreadable;        // a reading reply with no number in it
+  int unreadableEvery = 1;       // ...as every Nth reading reply
+  ReadingEnd readingEnd = ReadingEnd::kCr;
+  int floodBytes = 0;            // each reading reply: this many bytes, no CR
 };
 
 void Usage() {
@@ -48,8 +58,46 @@ void Usage() {
       "  --settle MS           temps de stabilisation d'une mesure (2000)\n"
       "  --volume-file FICHIER volume de base vers\u00e9 (ml) lu dans FICHIER,\n"
       "                        relu \u00e0 chaque changement (sinon 0 ml)\n"
-      "  --link CHEMIN         cr\u00e9e aussi le lien symbolique CHEMIN vers le port\n",
+      "  --link CHEMIN         cr\u00e9e aussi le lien symbolique CHEMIN vers le port\n"
+      "Pour essayer le programme avec un appareil qui r\u00e9pond mal (TEXTE admet\n"
+      "\\0, \\n, \\r, \\t, \\\\ et \\xHH) :\n"
+      "  --identity TEXTE      r\u00e9pond TEXTE \u00e0 ?TY (un appareil qui n'est pas le pH-m\u00e8tre)\n"
+      "  --unreadable TEXTE    r\u00e9pond TEXTE, sans nombre, au lieu d'une mesure\n"
+      "  --unreadable-every N  ... une mesure sur N seulement (1)\n"
+      "  --reading-end cr|lf|crlf|none  fin de ligne des mesures (cr)\n"
+      "  --flood N             chaque mesure : N octets sans CR\n",
       stderr);
+}
+
+// TEXT with its escapes: \\0, \\n, \\r, \\t, \\\\ and \\xHH. False for a bad one.
+bool Unescape(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes.push_back(text[i]);
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '0': bytes.push_back('\0'); break;
+      case 'n': bytes.push_back('\n'); break;
+      case 'r': bytes.push_back('\r'); break;
+      case 't': bytes.push_back('\t'); break;
+      case '\\': bytes.push_back('\\'); break;
+      case 'x': {
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+          return false;
+        }
+        const std::string hex(text.substr(i + 1, 2));
+        bytes.push_back(static_cast<char>(std::strtol(hex.c_str(), nullptr, 16)));
+        i += 2;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
 }
 
 bool ParseNumber(const char* text, double& value) {
@@ -96,6 +144,34 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         if (!ParseNumber(list.substr(start, comma - start).c_str(), number)) return false;
         options.meter.readings.push_back(number);
         start = comma + 1;
+      }
+    } else if (arg == "--identity" || arg == "--unreadable") {
+      const char* value = next();
+      if (value == nullptr || !Unescape(value, arg == "--identity" ? options.identity
+                                                                  : options.unreadable)) {
+        return false;
+      }
+    } else if (arg == "--unreadable-every" || arg == "--flood") {
+      const char* value = next();
+      double number = 0;
+      if (value == nullptr || !ParseNumber(value, number) || number < 1 || number > 1e7) {
+        return false;
+      }
+      (arg == "--flood" ? options.floodBytes : options.unreadableEvery) = static_cast<int>(number);
+    } else if (arg == "--reading-end") {
+      const char* value = next();
+      if (value == nullptr) return false;
+      const std::string_view end = value;
+      if (end == "cr") {
+        options.readingEnd = ReadingEnd::kCr;
+      } else if (end == "lf") {
+        options.readingEnd = ReadingEnd::kLf;
+      } else if (end == "crlf") {
+        options.readingEnd = ReadingEnd::kCrLf;
+      } else if (end == "none") {
+        options.readingEnd = ReadingEnd::kNone;
+      } else {
+        return false;
       }
     } else if (arg == "--link" || arg == "--volume-file") {
       const char* value = next();
@@ -223,10 +299,10 @@ class LineService {
   void Run(const sigset_t& waiting) {
     while (stopRequested == 0) {
       SendDue();
-      pollfd watch{master_, POLLIN, 0};
+      pollfd watch{master_, static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0};
       timespec wait{};
-      const int ready = ::ppoll(&watch, 1, NextWake(wait), &waiting);
-      if (ready <= 0 || (watch.revents & POLLIN) == 0) continue;  // a signal, or time to send
+      const int ready = ::ppoll(&watch, 1, unsent_.empty() ? NextWake(wait) : nullptr, &waiting);
+      if (ready <= 0 || (watch.revents & POLLIN) == 0) continue;  // a signal, room or time to send
       unsigned char buffer[4096];
       const ssize_t got = ::read(master_, buffer, sizeof buffer);
       if (got > 0) Hear(buffer, static_cast<size_t>(got));
@@ -240,17 +316,22 @@ class LineService {
     char byte;
   };
 
-  // Everything due goes out in one write.
+  // Everything due goes out in one write; what the line does not take now
+  // goes when it has room.
   void SendDue() {
     const int64_t now = NowUs();
-    std::string due;
     while (!outgoing_.empty() && outgoing_.front().atUs <= now) {
-      due.push_back(outgoing_.front().byte);
+      unsent_.push_back(outgoing_.front().byte);
       outgoing_.pop_front();
     }
-    if (!due.empty() && ::write(master_, due.data(), due.size()) < 0 && errno != EAGAIN) {
+    if (unsent_.empty()) return;
+    const ssize_t put = ::write(master_, unsent_.data(), unsent_.size());
+    if (put > 0) {
+      unsent_.erase(0, static_cast<size_t>(put));
+    } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
       // Nobody at the other end: the reply is lost, as on a cable unplugged.
       outgoing_.clear();
+      unsent_.clear();
     }
   }
 
@@ -273,8 +354,28 @@ class LineService {
       }
       const int64_t nowMs = (receivedUntilUs_ - startUs_) / 1000;
       if (bytes[i] == '\r') volume_.Refresh(meter_, nowMs);
-      Answer(meter_.Receive(bytes[i], nowMs));
+      Answer(Misbehave(meter_.Receive(bytes[i], nowMs)));
     }
+  }
+
+  // The reply as the options make it: another identity, replies with no
+  // number, other line ends, floods.
+  std::string Misbehave(std::string reply) {
+    if (!options_.identity.empty() && reply.rfind("=TY", 0) == 0) return options_.identity + "\r";
+    if (reply.rfind("=RD", 0) != 0) return reply;
+    ++readingReplies_;
+    if (!options_.unreadable.empty() && readingReplies_ % options_.unreadableEvery == 0) {
+      reply = options_.unreadable + "\r";
+    }
+    if (options_.floodBytes > 0) return std::string(static_cast<size_t>(options_.floodBytes), 'x');
+    reply.pop_back();  // its CR
+    switch (options_.readingEnd) {
+      case ReadingEnd::kCr: return reply + "\r";
+      case ReadingEnd::kLf: return reply + "\n";
+      case ReadingEnd::kCrLf: return reply + "\r\n";
+      case ReadingEnd::kNone: return reply;
+    }
+    return reply;
   }
 
   // The reply follows the command on the line: each byte is there once its
@@ -306,7 +407,9 @@ class LineService {
   const int64_t startUs_;
   int64_t receivedUntilUs_ = 0;  // when the last byte received is fully on the line
   std::deque<Outgoing> outgoing_;
+  std::string unsent_;  // due, not yet taken by the line
   std::string heard_;
+  int64_t readingReplies_ = 0;
 };
 
 }  // namespace
