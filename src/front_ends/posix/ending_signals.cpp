@@ -9,15 +9,22 @@ namespace {
 
 // Read by the handler through atomics.
 std::array<std::atomic<Hook>, kStepCount> gHooks{};
+std::atomic<int> gEndingSignal{0};  // the first that came; 0: none yet
 bool gInstalled = false;
 
 void OnEndingSignal(int signal) {
   const int savedErrno = errno;
-  for (std::atomic<Hook>& slot : gHooks) {
-    if (const Hook hook = slot.exchange(nullptr); hook != nullptr) hook();
+  int first = 0;
+  if (gEndingSignal.compare_exchange_strong(first, signal)) {
+    first = signal;
+    for (std::atomic<Hook>& slot : gHooks) {
+      if (const Hook hook = slot.exchange(nullptr); hook != nullptr) hook();
+    }
   }
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  // A second signal that came during the steps (a write to a closed pipe,
+  // say) ends the process by the first, already raised and pending.
+  ::signal(first, SIG_DFL);
+  ::raise(first);
   errno = savedErrno;
 }
 

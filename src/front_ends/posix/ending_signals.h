@@ -20,13 +20,15 @@ inline constexpr int kStepCount = 2;
 // A step: async-signal-safe (write(2), tcsetattr(3) and the like).
 using Hook = void (*)();
 
-// The one rule at an ending signal: each step set runs, once in all (a
-// second signal in the meantime runs none again), then the signal's default
-// action is put back and the signal raised again. It is blocked while the
-// handler runs, so it takes effect as the handler returns: the process ends
-// by that signal and its exit status says so, whether the signal was sent
-// (kill), came from the kernel (a terminal's Ctrl+C or hang-up: sent once,
-// with a positive si_code as a fault has) or is a fault.
+// The one rule at an ending signal: each step set runs, once in all, then
+// the signal's default action is put back and the signal raised again. It
+// is blocked while the handler runs, so it takes effect as the handler
+// returns: the process ends by that signal and its exit status says so,
+// whether the signal was sent (kill), came from the kernel (a terminal's
+// Ctrl+C or hang-up: sent once, with a positive si_code as a fault has) or
+// is a fault. A second ending signal during the steps (a write to a closed
+// pipe, say) runs none of them again, and the process still ends by the
+// first.
 //
 // Installs the handler on every signal of kSignals that the process does
 // not ignore (ignored at start, under nohup say, it stays ignored). Again:

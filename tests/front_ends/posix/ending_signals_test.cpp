@@ -78,12 +78,13 @@ TEST(EndingSignalsTest, EachSignalRunsTheStepsOnceThenEndsTheProcessByIt) {
   }
 }
 
-// A second ending signal while the steps run (blocked meanwhile) runs none
-// of them again: the process ends by the one delivered first.
+// A second ending signal while the steps run (blocked meanwhile; SIGINT is
+// delivered before SIGTERM) runs none of them again, and the process still
+// ends by the first.
 TEST(EndingSignalsTest, ASecondSignalDuringTheStepsRunsThemNoMore) {
   const ChildEnd end = RunChild(RestoreStepThenSigint, [] {}, [](pid_t pid) { ::kill(pid, SIGTERM); });
   ASSERT_TRUE(WIFSIGNALED(end.status)) << end.status;
-  EXPECT_TRUE(WTERMSIG(end.status) == SIGINT || WTERMSIG(end.status) == SIGTERM);
+  EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
   EXPECT_EQ(end.steps, "RW");
 }
 
