@@ -131,10 +131,17 @@ void OutputTextFile::Close() {
   }
   const int result = files_.Close(fd_);
   fd_ = -1;
+  used_ = 0;
   // EINTR: the descriptor is released all the same and the data already
   // synchronised, so there is nothing left to fail.
   if (result < 0 && result != -EINTR) Fail(FailureCodeForErrno(-result), IoPlace::kClose);
-  used_ = 0;
+  if (failure_ != 0) return;
+  // The file's name too, or a power cut could leave the data and no name.
+  int folder;
+  do {
+    folder = files_.SyncFolder(drivePath_);
+  } while (folder == -EINTR);
+  if (folder < 0) Fail(FailureCodeForErrno(-folder), IoPlace::kClose);
 }
 
 std::string OutputTextFile::HostPath() const {

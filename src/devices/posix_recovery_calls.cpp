@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace vrz {
 
@@ -78,6 +80,39 @@ int PosixRecoveryCalls::ListFiles(const std::string& path, std::vector<Directory
   }
   ::closedir(directory);
   return 0;
+}
+
+int PosixRecoveryCalls::ReadFile(const std::string& path, size_t limit, std::string& contents) {
+  contents.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -errno;
+  struct stat status {};
+  int result = 0;
+  if (::fstat(fd, &status) != 0) {
+    result = -errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    result = -EINVAL;
+  } else if (static_cast<unsigned long long>(status.st_size) > limit) {
+    result = -EFBIG;
+  }
+  char chunk[4096];
+  while (result == 0) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) result = -errno;
+    if (got <= 0) break;
+    contents.append(chunk, static_cast<size_t>(got));
+    if (contents.size() > limit) result = -EFBIG;  // grown since
+  }
+  ::close(fd);
+  if (result < 0) contents.clear();
+  return result;
+}
+
+bool PosixRecoveryCalls::ProcessIsRunning(long process) {
+  if (process <= 0 || process > INT_MAX) return false;  // 0 and -1 name groups, not a process
+  // EPERM: there, but another user's.
+  return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace vrz

@@ -42,6 +42,10 @@ class RecoveryCalls {
   virtual int SyncDirectory(const std::string& path) = 0;
   // The plain files in a directory (no links, no folders).
   virtual int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) = 0;
+  // The whole of a plain file: -EFBIG when it holds more than `limit` bytes.
+  virtual int ReadFile(const std::string& path, size_t limit, std::string& contents) = 0;
+  // Whether a process of that number is running now.
+  virtual bool ProcessIsRunning(long process) = 0;
   // A path of the store ("/" between its names) as the user reads it in a
   // message: spelt as the system spells its paths.
   virtual std::string ShownPath(const std::string& path) const { return path; }
@@ -60,6 +64,8 @@ class PosixRecoveryCalls final : public RecoveryCalls {
   int Remove(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;
   int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
+  int ReadFile(const std::string& path, size_t limit, std::string& contents) override;
+  bool ProcessIsRunning(long process) override;
 };
 
 }  // namespace vrz

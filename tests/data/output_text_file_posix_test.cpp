@@ -6,6 +6,7 @@
 
 #include "data/data_fixture.h"
 #include "data/output_text_file.h"
+#include "devices/posix_file_system.h"
 #include "support/faulty_file_system.h"
 
 // The output file over the POSIX calls: the errno values of Linux, drives
@@ -50,6 +51,24 @@ TEST_F(OutputTextFilePosixTest, MissingDrivesAndDirectoriesArePathNotFound) {
   }
   unsetenv("VRZ_DRIVE_Q");
   EXPECT_FALSE(std::filesystem::exists(directory_ / "absent"));
+}
+
+// The real folder sync: the drive's folder, whatever the name; a drive
+// that does not exist has no folder to sync. A device behind the name (a
+// link to /dev/null) is in a folder like any file.
+TEST_F(OutputTextFilePosixTest, TheRealFolderSyncIsTheDrivesFolder) {
+  PosixFileSystem disk;
+  EXPECT_EQ(disk.SyncFolder("T:essai.RRR"), 0);  // not created yet: its folder is there
+  EXPECT_EQ(disk.SyncFolder("1:essai.RRR"), -ENOENT);
+  setenv("VRZ_DRIVE_Q", (directory_ / "absent").c_str(), 1);
+  EXPECT_EQ(disk.SyncFolder("Q:essai.RRR"), -ENOENT);
+  unsetenv("VRZ_DRIVE_Q");
+  std::filesystem::create_symlink("/dev/null", PathOf("NUL.RRR"));
+  OutputTextFile device(disk);
+  device.Create("T:NUL.RRR");
+  device.Write("x");
+  device.Close();
+  EXPECT_EQ(device.TakeIoFailure(), 0);
 }
 
 TEST_F(OutputTextFilePosixTest, ARealFullDiskShowsWhenTheBufferFills) {

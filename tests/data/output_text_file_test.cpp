@@ -25,7 +25,7 @@ class OutputTextFileTest : public testing::DriveDirectory {
   OutputTextFile file{files};
 };
 
-TEST_F(OutputTextFileTest, WritesThroughA128ByteBufferThenSyncsBeforeClosing) {
+TEST_F(OutputTextFileTest, WritesThroughA128ByteBufferThenSyncsTheFileAndItsFolder) {
   file.Create(OnDrive("essai.RRR"));
   ASSERT_TRUE(file.IsOpen());
   file.Write(std::string(127, 'a'));
@@ -41,7 +41,7 @@ TEST_F(OutputTextFileTest, WritesThroughA128ByteBufferThenSyncsBeforeClosing) {
   EXPECT_EQ(file.TakeIoFailure(), 0);
   EXPECT_EQ(files.calls, (std::vector<Call>{Call::kCreate, Call::kWrite, Call::kWrite,
                                             Call::kWrite, Call::kWrite, Call::kSync,
-                                            Call::kClose}));
+                                            Call::kClose, Call::kSyncFolder}));
   EXPECT_EQ(Contents("essai.RRR"),
             std::string(127, 'a') + "b" + std::string(300, 'c') + "\r\n");
 }
@@ -63,6 +63,7 @@ TEST_F(OutputTextFileTest, ShortWritesAndInterruptionsLoseNothing) {
   files.Fail(Call::kWrite, 2, EINTR);
   files.Fail(Call::kSync, 1, EINTR);
   files.Fail(Call::kClose, 1, EINTR);  // the descriptor is gone all the same
+  files.Fail(Call::kSyncFolder, 1, EINTR);
   file.Create(OnDrive("essai.RRR"));
   std::string text;
   for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
@@ -72,6 +73,7 @@ TEST_F(OutputTextFileTest, ShortWritesAndInterruptionsLoseNothing) {
   EXPECT_EQ(Contents("essai.RRR"), text);
   EXPECT_EQ(files.Count(Call::kCreate), 2);
   EXPECT_EQ(files.Count(Call::kSync), 2);
+  EXPECT_EQ(files.Count(Call::kSyncFolder), 2);
 }
 
 struct FaultCase {
@@ -114,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LastBlockIoError", Call::kWrite, 2, EIO, 162, IoPlace::kClose},
         FaultCase{"SyncIoError", Call::kSync, 1, EIO, 162, IoPlace::kClose},
         FaultCase{"SyncDiskFull", Call::kSync, 1, ENOSPC, 101, IoPlace::kClose},
-        FaultCase{"CloseIoError", Call::kClose, 1, EIO, 162, IoPlace::kClose}),
+        FaultCase{"CloseIoError", Call::kClose, 1, EIO, 162, IoPlace::kClose},
+        // The data is on the disk but perhaps not its name: not a file saved.
+        FaultCase{"FolderSyncIoError", Call::kSyncFolder, 1, EIO, 162, IoPlace::kClose},
+        FaultCase{"FolderSyncDiskFull", Call::kSyncFolder, 1, ENOSPC, 101, IoPlace::kClose},
+        FaultCase{"FolderSyncStickPulled", Call::kSyncFolder, 1, ENODEV, 152, IoPlace::kClose}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
@@ -129,6 +135,7 @@ TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
   EXPECT_EQ(files.Count(Call::kWrite), 1);
   EXPECT_EQ(files.Count(Call::kSync), 0);
   EXPECT_EQ(files.Count(Call::kClose), 1);
+  EXPECT_EQ(files.Count(Call::kSyncFolder), 0);
   file.Create(OnDrive("autre.RRR"));
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.TakeIoFailure(), 101);

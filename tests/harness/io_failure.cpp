@@ -5,7 +5,8 @@
 //
 //   harness_io_failure DRIVEPATH COUNT [CALL NTH ERRNO]
 //
-// CALL is create, write, sync or close: its NTH call fails with ERRNO.
+// CALL is create, write, sync, close or syncfolder: its NTH call fails with
+// ERRNO.
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     const FaultyFileSystem::Call kind = call == "create" ? FaultyFileSystem::Call::kCreate
                                         : call == "write"  ? FaultyFileSystem::Call::kWrite
                                         : call == "sync"   ? FaultyFileSystem::Call::kSync
+                                        : call == "syncfolder" ? FaultyFileSystem::Call::kSyncFolder
                                                            : FaultyFileSystem::Call::kClose;
     files->Fail(kind, std::atoi(argv[4]), std::atoi(argv[5]));
   }

@@ -21,9 +21,21 @@ const FaultyFileSystem::Fault* FaultyFileSystem::Record(Call call) {
   return nullptr;
 }
 
+void FaultyFileSystem::Journal(const char* what, const std::string& drivePath) {
+  if (journal_ != nullptr) journal_->Add(std::string(what) + " " + drivePath);
+}
+
+void FaultyFileSystem::Journal(const char* what, int fd) {
+  const auto open = openPaths_.find(fd);
+  Journal(what, open != openPaths_.end() ? open->second : "fd " + std::to_string(fd));
+}
+
 int FaultyFileSystem::Create(const std::string& drivePath) {
+  Journal("create", drivePath);
   if (const Fault* fault = Record(Call::kCreate)) return -fault->error;
-  return real_.Create(drivePath);
+  const int fd = real_.Create(drivePath);
+  if (fd >= 0) openPaths_[fd] = drivePath;
+  return fd;
 }
 
 long FaultyFileSystem::Write(int fd, const char* bytes, size_t count) {
@@ -33,14 +45,23 @@ long FaultyFileSystem::Write(int fd, const char* bytes, size_t count) {
 }
 
 int FaultyFileSystem::Sync(int fd) {
+  Journal("sync", fd);
   if (const Fault* fault = Record(Call::kSync)) return -fault->error;
   return real_.Sync(fd);
 }
 
 int FaultyFileSystem::Close(int fd) {
+  Journal("close", fd);
+  openPaths_.erase(fd);
   const Fault* fault = Record(Call::kClose);
   const int result = real_.Close(fd);
   return fault ? -fault->error : result;
+}
+
+int FaultyFileSystem::SyncFolder(const std::string& drivePath) {
+  Journal("sync folder", drivePath);
+  if (const Fault* fault = Record(Call::kSyncFolder)) return -fault->error;
+  return real_.SyncFolder(drivePath);
 }
 
 }  // namespace vrz
