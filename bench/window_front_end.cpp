@@ -27,7 +27,7 @@ struct WindowPc {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     machine = std::make_unique<vrz::Machine>([this](vrz::Video& video, vrz::KeyboardData& keyboard) {
       std::unique_ptr<vrz::WindowFrontEnd> made =
-          vrz::MakeWindowFrontEnd(video, keyboard, vrz::WindowHost::Options{true, &probe});
+          vrz::MakeWindowFrontEnd(video, keyboard, vrz::WindowHost::Options{.watcher = &probe});
       frontEnd = made.get();
       return std::unique_ptr<vrz::FrontEnd>(std::move(made));
     });

@@ -22,7 +22,7 @@ class WindowMachine {
   WindowMachine()
       : machine([this](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
           std::unique_ptr<WindowFrontEnd> made =
-              MakeWindowFrontEnd(video, keyboard, WindowHost::Options{true, &probe});
+              MakeWindowFrontEnd(video, keyboard, WindowHost::Options{.watcher = &probe});
           frontEnd = made.get();
           return made;
         }) {}
