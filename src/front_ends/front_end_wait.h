@@ -64,6 +64,9 @@ class WaitLoop {
  public:
   WaitLoop(WaitingFrontEnd& frontEnd, std::unique_ptr<SystemWait> system)
       : frontEnd_(frontEnd), system_(std::move(system)) {}
+  // It names the front end that holds it: neither copied nor moved.
+  WaitLoop(const WaitLoop&) = delete;
+  WaitLoop& operator=(const WaitLoop&) = delete;
 
   // FrontEnd::Wait: the number of the caller's descriptors ready, each with
   // its `ready` set (all 0 when it returns for input or the deadline).
