@@ -127,6 +127,8 @@ void WindowHost::KeepUntilDismissed(const std::string& title) {
   mailbox_->WaitUntilDismissed(title);
 }
 
+bool WindowHost::ShowEndBox(const EndBox& box) { return mailbox_->ShowEndBox(box); }
+
 bool WindowHost::Closed() const { return mailbox_->Closed(); }
 
 void WindowHost::AskWatcher() { mailbox_->AskWatcher(); }

@@ -41,6 +41,7 @@ class WindowLoop {
   int NextTimeout() const;
   void OnClose();
   void Redraw();
+  bool ShowEndBox(const WindowHost::EndBox& box);
   void Published(bool painted);
   void UpdateBlink();
 

@@ -120,9 +120,22 @@ void WindowMailbox::WaitUntilDismissed(const std::string& title) {
   }
 }
 
+bool WindowMailbox::ShowEndBox(const WindowHost::EndBox& box) {
+  {
+    std::lock_guard lock(mutex_);
+    endBoxAsked_ = box;
+    endBoxShown_.reset();
+  }
+  Signal(commandFd_);
+  std::unique_lock lock(mutex_);
+  // A window's thread parked for good, or ended, answers nothing.
+  answered_.wait(lock, [&] { return endBoxShown_ || displayLost_ || threadDone_; });
+  return endBoxShown_.value_or(false);
+}
+
 bool WindowMailbox::WaitForThreadEnd() {
   std::unique_lock lock(mutex_);
-  threadDoneChanged_.wait(lock, [&] { return threadDone_ || displayLost_; });
+  answered_.wait(lock, [&] { return threadDone_ || displayLost_; });
   return threadDone_;
 }
 
@@ -135,6 +148,7 @@ WindowMailbox::Commands WindowMailbox::TakeCommands() {
   commands.watcher = std::exchange(watcherAsked_, false);
   commands.quit = std::exchange(quitAsked_, false);
   commands.title = std::exchange(titleAsked_, std::nullopt);
+  commands.endBox = std::exchange(endBoxAsked_, std::nullopt);
   return commands;
 }
 
@@ -174,6 +188,14 @@ bool WindowMailbox::TakeScreen(ScreenCopy& shown, bool first, std::vector<Pictur
   return true;
 }
 
+void WindowMailbox::PublishEndBox(bool shown) {
+  {
+    std::lock_guard lock(mutex_);
+    endBoxShown_ = shown;
+  }
+  answered_.notify_all();
+}
+
 void WindowMailbox::WindowClosed() {
   closed_ = true;
   if (ended_) {
@@ -195,7 +217,7 @@ void WindowMailbox::WakeEveryWaiter() {
     // Taken so that no waiter misses the news between its test and its sleep.
     std::lock_guard lock(mutex_);
   }
-  threadDoneChanged_.notify_all();
+  answered_.notify_all();
 }
 
 void WindowMailbox::ThreadEnded() {
@@ -203,7 +225,7 @@ void WindowMailbox::ThreadEnded() {
     std::lock_guard lock(mutex_);
     threadDone_ = true;
   }
-  threadDoneChanged_.notify_all();
+  answered_.notify_all();
 }
 
 }  // namespace vrz

@@ -61,6 +61,10 @@ class WindowMailbox {
   // until a key goes down or the window is gone; what was typed before is
   // dropped.
   void WaitUntilDismissed(const std::string& title);
+  // After the program's end: asks for the desktop's message box with this
+  // text and waits until it has been dismissed (true) or could not be shown
+  // (false, at once when the display is gone).
+  bool ShowEndBox(const WindowHost::EndBox& box);
   bool Closed() const { return closed_; }
   bool DisplayLost() const { return displayLost_; }
   // Waits for the window's thread to end; false when it is parked for good.
@@ -73,6 +77,7 @@ class WindowMailbox {
     bool watcher = false;
     bool quit = false;
     std::optional<std::string> title;  // a new title for the window
+    std::optional<WindowHost::EndBox> endBox;  // the message box to show
   };
   Commands TakeCommands();
   void PostKey(const WindowKey& key);
@@ -81,6 +86,8 @@ class WindowMailbox {
   // Moves the newest screen into `shown` with the areas that changed (the
   // whole picture when `first`); false when none came since the last.
   bool TakeScreen(ScreenCopy& shown, bool first, std::vector<PictureRect>& areas);
+  // The end's message box was dismissed (true) or could not be shown.
+  void PublishEndBox(bool shown);
   // The user closed the window: a break, or after the end the dismissal.
   void WindowClosed();
   // The display went away: as closed, and no waiter waits for the window again.
@@ -114,8 +121,11 @@ class WindowMailbox {
   bool watcherAsked_ = false;
   bool quitAsked_ = false;
   std::optional<std::string> titleAsked_;
+  std::optional<WindowHost::EndBox> endBoxAsked_;
+  std::optional<bool> endBoxShown_;  // the window's answer
   bool threadDone_ = false;
-  std::condition_variable threadDoneChanged_;
+  // The window's thread answered (the end's box) or ended, or the display went.
+  std::condition_variable answered_;
 };
 
 }  // namespace vrz
