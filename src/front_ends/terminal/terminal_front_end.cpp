@@ -16,11 +16,11 @@ namespace vrz {
 namespace {
 
 // Shown instead of the screen while the terminal is too small for it.
-constexpr std::string_view kTooSmallMessage = "Agrandissez le terminal \xC3\xA0 80 \xC3\x97 25";
+constexpr std::string_view kTooSmallMessage = "Agrandissez le terminal à 80 × 25";
 // Shown in the terminal while the graph is up in its window, so that the
 // user knows where to look and that typing here still counts.
 constexpr std::string_view kGraphHint =
-    "Le graphe est dans la fen\xC3\xAAtre VRZ : tapez les volumes ici ou dans la fen\xC3\xAAtre.";
+    "Le graphe est dans la fenêtre VRZ : tapez les volumes ici ou dans la fenêtre.";
 
 // The first `columns` characters of a UTF-8 text.
 std::string_view FirstCharacters(std::string_view text, int columns) {

@@ -64,7 +64,7 @@ void Win32WindowFrontEnd::ProgramEnded(int status, const EndNotes& notes) {
   std::u16string text;
   for (const std::string& line : notes.Lines()) {
     StandardOutput(line + "\n");
-    title += title.empty() ? u"VRZ \u2014 " : u" \u2014 ";
+    title += title.empty() ? u"VRZ — " : u" — ";
     title += Utf16FromCp437(line);
     if (!text.empty()) text += u'\n';
     text += Utf16FromCp437(line);

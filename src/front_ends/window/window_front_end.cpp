@@ -76,7 +76,7 @@ void WindowFrontEnd::ProgramEnded(int status, const EndNotes& notes) {
   std::string title;
   for (const std::string& line : notes.Lines()) {
     StandardOutput(line + "\n");
-    title += title.empty() ? "VRZ \xE2\x80\x94 " : " \xE2\x80\x94 ";  // em dashes
+    title += title.empty() ? "VRZ — " : " — ";
     for (unsigned char c : line) AppendCp437AsUtf8(title, c);
   }
   if (!notes.Empty() && host_->ShowEndBox({EndBoxText(notes), status != 0})) return;

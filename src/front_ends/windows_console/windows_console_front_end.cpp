@@ -152,7 +152,7 @@ void WindowsConsoleFrontEnd::Flush() {
 }
 
 bool WindowsConsoleFrontEnd::OpenGraphics() {
-  if (!graph_) graph_ = Win32Window::Open(keyboard_, L"VRZ \u2014 courbe");
+  if (!graph_) graph_ = Win32Window::Open(keyboard_, L"VRZ — courbe");
   return graph_ != nullptr;
 }
 
