@@ -9,6 +9,7 @@
 set(VRZ_POSIX_ONLY
   # POSIX back ends: termios, files, /proc, /sys, the state directory.
   src/devices/drives.cpp
+  src/devices/posix_failures.cpp
   src/devices/posix_file_system.cpp
   src/devices/posix_recovery_calls.cpp
   src/devices/removable_media.cpp

@@ -1,42 +1,30 @@
 #include "pc/file_system.h"
 
-#include <cerrno>
-
 namespace vrz {
 
-int FailureCodeForErrno(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
+int FailureCodeFor(HostFailure failure) {
+  switch (failure) {
+    case HostFailure::kNotFound:
+    case HostFailure::kBadName:
+    case HostFailure::kNotADirectory:
+    case HostFailure::kNameTooLong:
+    case HostFailure::kLinkLoop:
       return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
+    case HostFailure::kTooManyOpenFiles:
       return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
+    case HostFailure::kAccessDenied:
+    case HostFailure::kIsADirectory:
+    case HostFailure::kBusy:
       return kAccessDenied;
-    case ENOMEM:
+    case HostFailure::kNoMemory:
       return kNotEnoughMemory;
-    case ENOSPC:
-#ifdef EDQUOT  // not every system has quotas, removable media or NFS
-    case EDQUOT:
-#endif
-    case EFBIG:
+    case HostFailure::kNoSpace:
+    case HostFailure::kQuotaExceeded:
+    case HostFailure::kFileTooLarge:
       return kDiskWriteError;
-    case EROFS:
+    case HostFailure::kReadOnly:
       return kWriteProtected;
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-    case ENXIO:
-    case ENODEV:
-#ifdef ESTALE
-    case ESTALE:
-#endif
+    case HostFailure::kNoDevice:
       return kDriveNotReady;
     default:
       return kGeneralFailure;

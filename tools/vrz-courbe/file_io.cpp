@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "devices/posix_failures.h"
+#include "vrz-courbe/failure_text.h"
 #include "vrz-courbe/titration_file.h"
 
 namespace vrz::courbe {
@@ -61,33 +63,10 @@ std::string Failed(const std::string& path, int error) {
 }  // namespace
 
 std::string SystemErrorText(int error) {
-  switch (error) {
-    case ENOENT:
-      return "fichier ou dossier introuvable";
-    case EACCES:
-    case EPERM:
-      return "acc\u00e8s refus\u00e9";
-    case EISDIR:
-      return "c'est un dossier, pas un fichier";
-    case ENOTDIR:
-      return "un \u00e9l\u00e9ment du chemin n'est pas un dossier";
-    case ENOSPC:
-      return "disque plein";
-    case EDQUOT:
-      return "quota de disque d\u00e9pass\u00e9";
-    case EROFS:
-      return "disque en lecture seule";
-    case ENAMETOOLONG:
-      return "nom trop long";
-    case ELOOP:
-      return "trop de liens symboliques";
-    case EIO:
-      return "erreur d'entr\u00e9e-sortie sur le disque";
-    case EEXIST:
-      return "un fichier temporaire de ce nom existe d\u00e9j\u00e0";
-    default:
-      return "erreur syst\u00e8me " + std::to_string(error) + " (" + std::strerror(error) + ")";
-  }
+  const HostFailure failure = HostFailureForErrno(error);
+  std::string text = FailureText(failure, error);
+  if (failure == HostFailure::kOther) text += " (" + std::string(std::strerror(error)) + ")";
+  return text;
 }
 
 FileRead ReadTitrationBytes(const std::string& path) {

@@ -5,7 +5,7 @@
 
 namespace vrz::courbe {
 
-// Why a system call failed, in French.
+// Why a system call failed (errno), in French.
 std::string SystemErrorText(int error);
 
 // The bytes of a regular file of at most kTitrationFileLimit bytes; a

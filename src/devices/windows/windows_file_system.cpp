@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +13,7 @@
 namespace vrz {
 namespace {
 
-int LastError() { return -ErrnoForWindowsError(::GetLastError()); }
+int LastError() { return WindowsFailure(::GetLastError()); }
 
 HANDLE HandleOf(int fd) { return static_cast<HANDLE>(HandleFromWaitFd(fd)); }
 
@@ -34,13 +33,13 @@ bool IsPlainDrivePath(const std::string& drivePath) {
 }
 
 int WindowsFileSystem::Create(const std::string& drivePath) {
-  if (!IsPlainDrivePath(drivePath)) return -ENOENT;
+  if (!IsPlainDrivePath(drivePath)) return FailedWith(HostFailure::kNotFound);
   const std::u16string path = Utf16FromCp437(drivePath);
   // A read-only file is refused, as a DOS create was. Windows refuses it
   // too, but Wine run by root lets the create through: asked here first.
   const DWORD attributes = ::GetFileAttributesW(Wide(path));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return -EACCES;
+    return FailedWith(HostFailure::kAccessDenied);
   }
   const HANDLE file = ::CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
