@@ -55,7 +55,9 @@ set(VRZ_POSIX_ONLY
   tests/sequence/measurement_loop_device_test.cpp
   tests/sequence/random_keys_test.cpp
   tests/sequence/whole_run_test.cpp
-  tests/tools/
+  tests/tools/spreadsheet_import_test.cpp
+  tests/tools/vrz_courbe_test.cpp
+  tests/tools/vrz_meter_test.cpp
   # Test doubles of POSIX calls, and the PNG snapshots (libpng).
   tests/support/fake_serial_system.cpp
   tests/support/faulty_recovery_calls.cpp

@@ -126,12 +126,16 @@ void OutputTextFile::Close() {
   }
   const int result = files_.Close(fd_);
   fd_ = -1;
+  used_ = 0;
   // Interrupted: the descriptor is released all the same and the data
   // already synchronised, so there is nothing left to fail.
   if (result < 0 && FailureOf(result) != HostFailure::kInterrupted) {
     Fail(FailureCodeFor(FailureOf(result)), IoPlace::kClose);
   }
-  used_ = 0;
+  if (failure_ != 0) return;
+  // The file's name too, or a power cut could leave the data and no name.
+  const int folder = RetryOnInterrupt([&] { return files_.SyncFolder(drivePath_); });
+  if (folder < 0) Fail(FailureCodeFor(FailureOf(folder)), IoPlace::kClose);
 }
 
 std::string OutputTextFile::HostPath() const {

@@ -59,8 +59,9 @@ class OutputTextFile {
   void Write(std::string_view text);
   void WriteChar(uint8_t character);
   void WriteLineEnd();  // CR LF
-  // Writes out the buffer, puts the file on the device (fsync), releases it.
-  // The file is only reported closed without failure once it is on the disk.
+  // Writes out the buffer, puts the file on the device (fsync), releases it,
+  // then puts its name in its folder on the device too. The file is only
+  // reported closed without failure once both are on the disk.
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }

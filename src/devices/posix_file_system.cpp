@@ -54,6 +54,21 @@ int PosixFileSystem::Sync(int fd) { return ::fsync(fd) == 0 ? 0 : LastFailure();
 
 int PosixFileSystem::Close(int fd) { return ::close(fd) == 0 ? 0 : LastFailure(); }
 
+int PosixFileSystem::SyncFolder(const std::string& drivePath) {
+  std::string path;
+  if (const int error = HostPathForDrivePath(drivePath, path); error != 0) {
+    return PosixFailure(error);
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastFailure();
+  const int result = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  // EINVAL: a file system whose folders have nothing to synchronise.
+  return result == 0 || result == EINVAL ? 0 : PosixFailure(result);
+}
+
 std::string PosixFileSystem::HostPath(const std::string& drivePath) {
   std::string path;
   if (HostPathForDrivePath(drivePath, path) != 0) return {};

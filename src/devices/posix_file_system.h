@@ -15,6 +15,9 @@ class PosixFileSystem final : public FileSystem {
   long Write(int fd, const char* bytes, size_t count) override;
   int Sync(int fd) override;
   int Close(int fd) override;
+  // fsync on the folder that holds the file (a FAT stick forgets a new
+  // file's name at a power cut until its folder is written).
+  int SyncFolder(const std::string& drivePath) override;
   std::string HostPath(const std::string& drivePath) override;
 };
 

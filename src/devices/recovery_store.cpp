@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -48,6 +47,47 @@ std::string Joined(const std::string& directory, std::string_view name) {
 
 int Clamped(int value, int low, int high) {
   return std::clamp(value, low, high);
+}
+
+// The folder that holds `path` ("/" for a folder at the top).
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// The number of the process that writes a temporary file
+// (".vrz-<process>-<n>.tmp"); 0 when it is too large to be one.
+long WriterOf(std::string_view temporaryName) {
+  long process = 0;
+  for (char c : temporaryName.substr(5)) {
+    if (!IsDigit(c)) break;
+    if (process > 99'999'999) return 0;
+    process = process * 10 + (c - '0');
+  }
+  return process;
+}
+
+// Reads `digits` digits at `at`, moving past them; false when they are not there.
+bool ReadNumber(std::string_view text, size_t& at, size_t digits, int& value) {
+  if (at + digits > text.size()) return false;
+  value = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    if (!IsDigit(text[at + i])) return false;
+    value = value * 10 + (text[at + i] - '0');
+  }
+  at += digits;
+  return true;
+}
+
+bool ReadText(std::string_view text, size_t& at, std::string_view expected) {
+  if (text.substr(at, expected.size()) != expected) return false;
+  at += expected.size();
+  return true;
 }
 
 }  // namespace
@@ -117,6 +157,21 @@ std::string RecoveryComment(const StartDateTime& start) {
   return text;
 }
 
+bool StartFromRecoveryComment(std::string_view comment, StartDateTime& start) {
+  StartDateTime read;
+  size_t at = 0;
+  const bool parsed =
+      ReadText(comment, at, "Titrage commenc\x82 le ") && ReadNumber(comment, at, 2, read.day) &&
+      ReadText(comment, at, "/") && ReadNumber(comment, at, 2, read.month) &&
+      ReadText(comment, at, "/") && ReadNumber(comment, at, 4, read.year) &&
+      ReadText(comment, at, " \x85 ") && ReadNumber(comment, at, 2, read.hour) &&
+      ReadText(comment, at, ":") && ReadNumber(comment, at, 2, read.minute) &&
+      ReadText(comment, at, ":") && ReadNumber(comment, at, 2, read.second) && at == comment.size();
+  if (!parsed) return false;
+  start = read;
+  return true;
+}
+
 std::string PointsKeptLine(int points, std::string_view path) {
   if (points <= 0) return "";
   const std::string where = Cp437FromUtf8(path);
@@ -124,63 +179,74 @@ std::string PointsKeptLine(int points, std::string_view path) {
   return std::to_string(points) + " points de mesure sont conserv\x82s dans " + where;
 }
 
-std::string FrenchReasonForErrno(int error) {
-  switch (error) {
-    case ENOSPC:
-#ifdef EDQUOT  // not every system has quotas, removable media or NFS
-    case EDQUOT:
-#endif
-      return "le disque est plein";
-    case EFBIG:
-      return "le fichier est trop grand";
-    case EROFS:
-      return "le disque est en lecture seule";
-    case EACCES:
-    case EPERM:
-      return "l'acc\x8As est refus\x82";
-    case ENOTDIR:
-    case EEXIST:
-      return "un fichier occupe la place d'un dossier";
-    case ENOENT:
-      return "le dossier n'existe pas";
-    case EIO:
-      return "erreur d'entr\x82\x65-sortie sur le disque";
-    case ENAMETOOLONG:
-      return "le chemin est trop long";
-    case ELOOP:
-      return "le chemin tourne en rond entre des liens";
-    case EMFILE:
-    case ENFILE:
-      return "trop de fichiers sont ouverts";
-    case ENOMEM:
-      return "la m\x82moire est insuffisante";
-    case ENXIO:
-    case ENODEV:
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-#ifdef ESTALE
-    case ESTALE:
-#endif
-      return "le disque n'est plus accessible";
-    default:
-      return "erreur syst\x8Ame " + std::to_string(error);
+namespace {
+
+// What went wrong in the state directory, as the notices say it.
+struct RecoveryReason {
+  HostFailure failure;
+  const char* text;
+};
+
+constexpr RecoveryReason kRecoveryReasons[] = {
+    {HostFailure::kNotFound, "le dossier n'existe pas"},
+    {HostFailure::kBadName, "le dossier n'existe pas"},
+    {HostFailure::kNotADirectory, "un fichier occupe la place d'un dossier"},
+    {HostFailure::kExists, "un fichier occupe la place d'un dossier"},
+    {HostFailure::kIsADirectory, "un dossier occupe la place d'un fichier"},
+    {HostFailure::kNameTooLong, "le chemin est trop long"},
+    {HostFailure::kLinkLoop, "trop de liens symboliques"},
+    {HostFailure::kTooManyOpenFiles, "trop de fichiers sont ouverts"},
+    {HostFailure::kAccessDenied, "l'acc\x8As est refus\x82"},
+    {HostFailure::kBusy, "le fichier est utilis\x82 par un autre programme"},
+    {HostFailure::kNoMemory, "la m\x82moire est insuffisante"},
+    {HostFailure::kNoSpace, "le disque est plein"},
+    {HostFailure::kQuotaExceeded, "le disque est plein"},
+    {HostFailure::kFileTooLarge, "le fichier est trop grand"},
+    {HostFailure::kReadOnly, "le disque est en lecture seule"},
+    {HostFailure::kNoDevice, "le disque n'est plus accessible"},
+    {HostFailure::kDeviceFailed, "erreur d'entr\x82\x65-sortie sur le disque"},
+    {HostFailure::kIoError, "erreur d'entr\x82\x65-sortie sur le disque"},
+    {HostFailure::kBadDescriptor, "le fichier n'est pas ouvert"},
+    {HostFailure::kUnsupported, "le disque ne permet pas cette op\x82ration"},
+    {HostFailure::kInterrupted, "l'op\x82ration a \x82t\x82 interrompue"},
+};
+
+}  // namespace
+
+std::string RecoveryFailureText(int failure) {
+  const HostFailure kind = FailureOf(failure);
+  for (const RecoveryReason& reason : kRecoveryReasons) {
+    if (reason.failure == kind) return reason.text;
   }
+  return "erreur syst\x8Ame " + std::to_string(SystemCodeOf(failure));
 }
 
-std::string NotKeptNotice(std::string_view directory, int error) {
+std::string RecoveredVersionLine(int points, std::string_view path) {
+  if (points <= 0) return "";
+  return "Titrage interrompu retrouv\x82 : " + PointsKeptLine(points, path);
+}
+
+std::string RunFileLeftLine(std::string_view path, int failure) {
+  return "Le fichier de secours " + Cp437FromUtf8(path) + " n'a pas pu \x88tre effac\x82 : " +
+         RecoveryFailureText(failure);
+}
+
+std::string NotKeptNotice(std::string_view directory, int failure) {
   const std::string start = "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours";
   if (directory.empty()) {
     return start + " : aucun dossier personnel n'est d\x82\x66ini (HOME)";
   }
-  return start + " dans " + Cp437FromUtf8(directory) + " : " + FrenchReasonForErrno(error);
+  return start + " dans " + Cp437FromUtf8(directory) + " : " + RecoveryFailureText(failure);
 }
 
 // ---- The store ----
 
 RecoveryStore::RecoveryStore(RecoveryCalls& calls, std::string stateDirectory,
-                             const StartDateTime& start)
-    : calls_(calls), directory_(std::move(stateDirectory)), stem_(RecoveryFileStem(start)) {}
+                             const StartDateTime& start, VersionReader readVersion)
+    : calls_(calls),
+      readVersion_(std::move(readVersion)),
+      directory_(std::move(stateDirectory)),
+      stem_(RecoveryFileStem(start)) {}
 
 RecoveryStore::~RecoveryStore() {
   if (tempFd_ < 0) return;
@@ -196,15 +262,33 @@ int RecoveryStore::MakeStateDirectory() {
   while (end != std::string::npos) {
     end = directory_.find('/', end + 1);
     const std::string part = directory_.substr(0, end);
-    int result;
-    do {
-      result = calls_.MakeDirectory(part, 0700);
-    } while (result == -EINTR);
-    // Something of that name already: when it is not a folder, the next
-    // step fails with ENOTDIR.
-    if (result < 0 && result != -EEXIST) return result;
+    const int result = calls_.MakeDirectory(part, 0700);
+    if (result == 0) {
+      // Its name is in its parent: without this, a power cut could take
+      // the folder away with every version written in it.
+      unsyncedFolders_.push_back(ParentOf(part));
+      SyncNewFolders();  // a failure is tried again, and told, at the version's commit
+    } else if (FailureOf(result) != HostFailure::kExists) {
+      // Something of that name already: when it is not a folder, the next
+      // step fails with kNotADirectory.
+      return result;
+    }
   }
   return 0;
+}
+
+int RecoveryStore::SyncNewFolders() {
+  int first = 0;
+  std::vector<std::string> left;
+  for (const std::string& folder : unsyncedFolders_) {
+    const int result = calls_.SyncDirectory(folder);
+    if (result < 0) {
+      left.push_back(folder);
+      if (first == 0) first = result;
+    }
+  }
+  unsyncedFolders_ = std::move(left);
+  return first;
 }
 
 int RecoveryStore::Abandon(int error) {
@@ -224,8 +308,8 @@ int RecoveryStore::Create(const std::string& /*drivePath*/) {
     calls_.Remove(tempPath_);
   }
   if (directory_.empty()) {
-    Record(-ENOENT);
-    return -ENOENT;
+    Record(FailedWith(HostFailure::kNotFound));
+    return FailedWith(HostFailure::kNotFound);
   }
   if (const int result = MakeStateDirectory(); result < 0) {
     Record(result);
@@ -234,12 +318,11 @@ int RecoveryStore::Create(const std::string& /*drivePath*/) {
   // A name no other run uses: this process's number and a counter, and
   // O_EXCL in case a stale file from a process of the same number is there.
   const std::string prefix = Joined(directory_, ".vrz-" + std::to_string(::getpid()) + "-");
-  int fd = -EEXIST;
-  for (int attempt = 0; attempt < kMaxTemporaryNames && fd == -EEXIST; ++attempt) {
+  int fd = FailedWith(HostFailure::kExists);
+  for (int attempt = 0; attempt < kMaxTemporaryNames && FailureOf(fd) == HostFailure::kExists;
+       ++attempt) {
     tempPath_ = prefix + std::to_string(++tempCount_) + ".tmp";
-    do {
-      fd = calls_.CreateExclusive(tempPath_);
-    } while (fd == -EINTR);
+    fd = calls_.CreateExclusive(tempPath_);
   }
   if (fd < 0) {
     Record(fd);
@@ -252,12 +335,11 @@ int RecoveryStore::Create(const std::string& /*drivePath*/) {
 }
 
 long RecoveryStore::Write(int fd, const char* bytes, size_t count) {
-  if (fd < 0 || fd != tempFd_) return -EBADF;
+  if (fd < 0 || fd != tempFd_) return FailedWith(HostFailure::kBadDescriptor);
   const long written = calls_.Write(fd, bytes, count);
-  if (written == -EINTR) return written;
   if (written < 0 || (written == 0 && count > 0)) {
     tempFailed_ = true;
-    Record(written < 0 ? static_cast<int>(written) : -ENOSPC);
+    Record(written < 0 ? static_cast<int>(written) : FailedWith(HostFailure::kNoSpace));
   } else if (written > 0) {
     tempSynced_ = false;
   }
@@ -265,11 +347,11 @@ long RecoveryStore::Write(int fd, const char* bytes, size_t count) {
 }
 
 int RecoveryStore::Sync(int fd) {
-  if (fd < 0 || fd != tempFd_) return -EBADF;
+  if (fd < 0 || fd != tempFd_) return FailedWith(HostFailure::kBadDescriptor);
   const int result = calls_.Sync(fd);
   if (result == 0) {
     tempSynced_ = true;
-  } else if (result != -EINTR) {
+  } else {
     tempFailed_ = true;
     Record(result);
   }
@@ -277,7 +359,7 @@ int RecoveryStore::Sync(int fd) {
 }
 
 int RecoveryStore::Close(int fd) {
-  if (fd < 0 || fd != tempFd_) return -EBADF;
+  if (fd < 0 || fd != tempFd_) return FailedWith(HostFailure::kBadDescriptor);
   const bool complete = tempSynced_ && !tempFailed_;
   const int result = calls_.Close(fd);
   tempFd_ = -1;
@@ -285,35 +367,39 @@ int RecoveryStore::Close(int fd) {
     calls_.Remove(tempPath_);
     return result;
   }
-  // EINTR: the descriptor is released and the data already on the disk.
-  if (result < 0 && result != -EINTR) return Abandon(result);
+  // Interrupted: the descriptor is released and the data already on the disk.
+  if (result < 0 && FailureOf(result) != HostFailure::kInterrupted) return Abandon(result);
   return Commit();
+}
+
+int RecoveryStore::ClaimName(const std::string& from, const std::string& stem,
+                             std::string& claimed) {
+  int result = FailedWith(HostFailure::kExists);
+  for (int suffix = 1; suffix <= kMaxSuffix && FailureOf(result) == HostFailure::kExists;
+       ++suffix) {
+    const std::string path = Joined(
+        directory_, stem + (suffix == 1 ? "" : "-" + std::to_string(suffix)) + std::string(kExtension));
+    result = calls_.Rename(from, path, false);
+    if (result == 0) claimed = path;
+  }
+  return result;
 }
 
 int RecoveryStore::Commit() {
   int result = 0;
   if (runPath_.empty()) {
     // The first version claims the run's name, never another run's file.
-    result = -EEXIST;
-    for (int suffix = 1; suffix <= kMaxSuffix && result == -EEXIST; ++suffix) {
-      const std::string name =
-          stem_ + (suffix == 1 ? "" : "-" + std::to_string(suffix)) + std::string(kExtension);
-      do {
-        result = calls_.Rename(tempPath_, Joined(directory_, name), false);
-      } while (result == -EINTR);
-      if (result == 0) runPath_ = Joined(directory_, name);
-    }
+    result = ClaimName(tempPath_, stem_, runPath_);
   } else {
-    do {
-      result = calls_.Rename(tempPath_, runPath_, true);
-    } while (result == -EINTR);
+    result = calls_.Rename(tempPath_, runPath_, true);
   }
   if (result < 0) return Abandon(result);
   pointsKept_ = expectedPoints_;
-  do {
-    result = calls_.SyncDirectory(directory_);
-  } while (result == -EINTR);
-  if (result < 0) {  // in place, but perhaps not through a power cut
+  result = calls_.SyncDirectory(directory_);
+  // In place, but perhaps not through a power cut: the directory's entry,
+  // or the state directory's own name in its parent.
+  if (result == 0) result = SyncNewFolders();
+  if (result < 0) {
     Record(result);
     return result;
   }
@@ -322,25 +408,120 @@ int RecoveryStore::Commit() {
   return 0;
 }
 
+bool RecoveryStore::IsRecoveredName(std::string_view name) const {
+  return std::any_of(recovered_.begin(), recovered_.end(), [&](const RecoveredVersion& version) {
+    return NameOf(version.path) == name;
+  });
+}
+
+RecoveryStore::Leftover RecoveryStore::TakeIn(const std::string& temporaryName,
+                                              const std::vector<DirectoryEntry>& files) {
+  const std::string temporaryPath = Joined(directory_, temporaryName);
+  std::string bytes;
+  const int read = calls_.ReadFile(temporaryPath, kMaxVersionBytes, bytes);
+  // What cannot be looked at is not thrown away.
+  if (read < 0) {
+    return FailureOf(read) == HostFailure::kFileTooLarge ? Leftover::kNothingNewer : Leftover::kKept;
+  }
+  const VersionRead version = readVersion_ ? readVersion_(bytes) : VersionRead{};
+  StartDateTime start;
+  if (version.points <= 0 || !StartFromRecoveryComment(version.comment, start)) {
+    return Leftover::kNothingNewer;
+  }
+  // Its run's file: one of the same start whose bytes it extends.
+  const std::string stem = RecoveryFileStem(start);
+  const std::string runName = runPath_.empty() ? "" : NameOf(runPath_);
+  std::string extended;
+  size_t extendedSize = 0;
+  for (const DirectoryEntry& file : files) {
+    if (!IsRecoveryFileName(file.name) || file.name.compare(0, kStemLength, stem) != 0 ||
+        file.name == runName) {
+      continue;
+    }
+    std::string kept;
+    if (calls_.ReadFile(Joined(directory_, file.name), kMaxVersionBytes, kept) < 0) continue;
+    if (kept.size() >= bytes.size() && kept.compare(0, bytes.size(), bytes) == 0) {
+      return Leftover::kNothingNewer;  // that version, or an older one of it
+    }
+    if (kept.size() < bytes.size() && bytes.compare(0, kept.size(), kept) == 0 &&
+        (extended.empty() || kept.size() > extendedSize)) {
+      extended = Joined(directory_, file.name);
+      extendedSize = kept.size();
+    }
+  }
+  RecoveredVersion recovered{extended, version.points};
+  int result;
+  if (extended.empty()) {
+    result = ClaimName(temporaryPath, stem, recovered.path);
+  } else {
+    result = calls_.Rename(temporaryPath, extended, true);
+  }
+  if (result < 0) return Leftover::kKept;  // tried again at the next start
+  result = calls_.SyncDirectory(directory_);
+  recovered_.push_back(std::move(recovered));
+  return Leftover::kTakenIn;
+}
+
+void RecoveryStore::TakeInInterruptedVersions() {
+  if (directory_.empty()) return;
+  std::vector<DirectoryEntry> files;
+  if (calls_.ListFiles(directory_, files) < 0) return;  // no folder yet: nothing left
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> temporaries;
+  for (const DirectoryEntry& file : files) {
+    if (!IsTemporaryFileName(file.name)) continue;
+    const long writer = WriterOf(file.name);
+    // Being written by a run under way, unless untouched for an hour. A
+    // file of this process's number is an earlier one's: none is written yet.
+    const bool stale = now - file.modified > kStaleTemporarySeconds;
+    if (!stale && writer != static_cast<long>(::getpid()) && calls_.ProcessIsRunning(writer)) {
+      continue;
+    }
+    temporaries.push_back(file.name);
+  }
+  for (const std::string& name : temporaries) {
+    if (TakeIn(name, files) == Leftover::kTakenIn && calls_.ListFiles(directory_, files) < 0) return;
+  }
+}
+
 void RecoveryStore::Prune() {
   std::vector<DirectoryEntry> files;
   if (calls_.ListFiles(directory_, files) < 0) return;  // nothing lost: the next point tries again
-  const std::string runName = runPath_.substr(runPath_.rfind('/') + 1);
   const std::time_t now = std::time(nullptr);
   std::vector<std::string> doomed;
-  std::vector<std::string> others;
-  for (DirectoryEntry& file : files) {
-    if (IsRecoveryFileName(file.name) && file.name != runName) {
-      others.push_back(std::move(file.name));
-    } else if (IsTemporaryFileName(file.name) && now - file.modified > kStaleTemporarySeconds) {
-      doomed.push_back(std::move(file.name));
+  // Untouched for an hour: no run is writing it any more. What it holds
+  // that is newer than its run's file is put in place, never thrown away.
+  bool takenIn = false;
+  for (const DirectoryEntry& file : files) {
+    if (!IsTemporaryFileName(file.name) || now - file.modified <= kStaleTemporarySeconds) continue;
+    switch (TakeIn(file.name, files)) {
+      case Leftover::kTakenIn:
+        takenIn = true;
+        break;
+      case Leftover::kKept:
+        break;
+      case Leftover::kNothingNewer:
+        doomed.push_back(file.name);
+        break;
     }
   }
-  if (others.size() >= kFilesKept) {
+  if (takenIn && calls_.ListFiles(directory_, files) < 0) files.clear();
+  const std::string runName = NameOf(runPath_);
+  std::vector<std::string> others;
+  size_t spared = 1;  // the run's own file
+  for (DirectoryEntry& file : files) {
+    if (!IsRecoveryFileName(file.name) || file.name == runName) continue;
+    if (IsRecoveredName(file.name)) {
+      ++spared;
+    } else {
+      others.push_back(std::move(file.name));
+    }
+  }
+  if (others.size() + spared > kFilesKept) {
     std::sort(others.begin(), others.end(),
               [](const std::string& a, const std::string& b) { return RecoveryFileIsOlder(a, b); });
-    // The run's own file is one of the twenty.
-    const size_t excess = others.size() - (kFilesKept - 1);
+    // The run's own file and the recovered ones are among the twenty.
+    const size_t excess = std::min(others.size(), others.size() + spared - kFilesKept);
     doomed.insert(doomed.end(), others.begin(), others.begin() + static_cast<long>(excess));
   }
   if (doomed.empty()) return;
@@ -351,12 +532,10 @@ void RecoveryStore::Prune() {
 int RecoveryStore::RemoveRunFile() {
   if (runPath_.empty()) return 0;
   int result = calls_.Remove(runPath_);
-  if (result < 0 && result != -ENOENT) return result;
+  if (result < 0 && FailureOf(result) != HostFailure::kNotFound) return result;
   runPath_.clear();
   pointsKept_ = 0;
-  do {
-    result = calls_.SyncDirectory(directory_);
-  } while (result == -EINTR);
+  result = calls_.SyncDirectory(directory_);
   return result;
 }
 

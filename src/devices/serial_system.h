@@ -2,17 +2,18 @@
 
 #include <termios.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <string>
+
+#include "devices/posix_failures.h"
 
 namespace vrz {
 
 // The system calls the serial device makes, behind a seam so that tests can
 // make them fail (a USB adapter pulled, a device that comes back). Each
 // returns what the system call returns, -1 with errno set on failure.
-// EINTR comes back as it comes: the device makes each call through
-// RetryOnEintr.
+// EINTR comes back as it comes: the device makes its calls through
+// RetryOnEintr (posix_failures.h).
 class SerialSystem {
  public:
   virtual ~SerialSystem() = default;
@@ -31,17 +32,6 @@ class SerialSystem {
   virtual int FlushInput(int fd) = 0;
   virtual int Close(int fd) = 0;
 };
-
-// Makes a call of the seam again for as long as a signal interrupts it (-1
-// with EINTR): the one retry of the serial device. Close is never made
-// again.
-template <typename Call>
-auto RetryOnEintr(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 // The real calls.
 class PosixSerialSystem : public SerialSystem {

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   const std::string stateDirectory = vrz::StateDirectoryFromEnvironment();
 #endif
   vrz::RecoveryBackup backup(recoveryCalls, stateDirectory, vrz::StartNow());
+  backup.TakeInInterruptedVersions();
   vrz::Machine machine(vrz::SelectFrontEnd());
   vrz::AttachBackEnds(machine);
   return vrz::RunProgram(machine, arguments, backup);

@@ -11,7 +11,20 @@ namespace vrz {
 
 RecoveryBackup::RecoveryBackup(RecoveryCalls& calls, std::string stateDirectory,
                                const StartDateTime& start)
-    : calls_(calls), comment_(RecoveryComment(start)), store_(calls, std::move(stateDirectory), start) {}
+    : calls_(calls),
+      comment_(RecoveryComment(start)),
+      store_(calls, std::move(stateDirectory), start, ReadRecoveryVersion) {}
+
+VersionRead ReadRecoveryVersion(std::string_view bytes) {
+  const RegressiFileRead file = ReadRegressiFile(bytes);
+  if (!file.whole) return {};
+  return VersionRead{file.count, file.comment};
+}
+
+void RecoveryBackup::TakeInInterruptedVersions() {
+  store_.TakeInInterruptedVersions();
+  SetLastWords(EndLines());
+}
 
 void RecoveryBackup::Keep(const MeasurementTable& table, int16_t count) {
   if (released_) return;
@@ -29,8 +42,13 @@ void RecoveryBackup::Keep(const MeasurementTable& table, int16_t count) {
 
 void RecoveryBackup::Release() {
   released_ = true;
-  store_.RemoveRunFile();
-  SetLastWords({});
+  // The titration is on its drive, synchronised with its folder: the copy
+  // can go. One that stays (a full or failing disk) is said at the end.
+  if (const int result = store_.RemoveRunFile(); result < 0 && !store_.RunFilePath().empty()) {
+    leftPath_ = store_.RunFilePath();
+    leftFailure_ = result;
+  }
+  SetLastWords(EndLines());
 }
 
 void RecoveryBackup::TellAtEnd(EndNotes& notes) {
@@ -43,6 +61,10 @@ std::vector<std::string> RecoveryBackup::EndLines() const {
   if (failed_) lines.push_back(NotKeptNotice(calls_.ShownPath(store_.StateDirectory()), failure_));
   if (!released_ && store_.PointsKept() > 0) {
     lines.push_back(PointsKeptLine(store_.PointsKept(), calls_.ShownPath(store_.RunFilePath())));
+  }
+  if (!leftPath_.empty()) lines.push_back(RunFileLeftLine(calls_.ShownPath(leftPath_), leftFailure_));
+  for (const RecoveredVersion& version : store_.Recovered()) {
+    lines.push_back(RecoveredVersionLine(version.points, calls_.ShownPath(version.path)));
   }
   return lines;
 }

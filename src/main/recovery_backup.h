@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devices/recovery_calls.h"
@@ -17,6 +18,10 @@ namespace vrz {
 class RecoveryBackup final : public TitrationBackup {
  public:
   RecoveryBackup(RecoveryCalls& calls, std::string stateDirectory, const StartDateTime& start);
+
+  // At the start: the newest versions that interrupted runs left in
+  // temporary files are put in place, and named at the end.
+  void TakeInInterruptedVersions();
 
   void Keep(const MeasurementTable& table, int16_t count) override;
   void Release() override;
@@ -35,7 +40,13 @@ class RecoveryBackup final : public TitrationBackup {
   bool released_ = false;
   bool failed_ = false;  // a version could not be kept: said once at the end
   int failure_ = 0;
+  std::string leftPath_;  // the run's file, still there after the save
+  int leftFailure_ = 0;
 };
+
+// A recovery file read back as the store's reader: the points and the
+// comment of a whole REGRESSI file in the layout of the save.
+VersionRead ReadRecoveryVersion(std::string_view bytes);
 
 // The backup of this run: the state directory from XDG_STATE_HOME or HOME,
 // the start from the local clock.

@@ -79,6 +79,11 @@ class FileSystem {
   virtual int Sync(int fd) = 0;
   // Releases the descriptor, even when it reports a failure.
   virtual int Close(int fd) = 0;
+  // Makes the file's name durable in its folder: after a power cut or a
+  // stick pulled out, the file synchronised and closed at this drive path is
+  // still found there. 0 where nothing more than the file's own Sync is
+  // needed.
+  virtual int SyncFolder(const std::string& drivePath) = 0;
 
   // Where a drive path's file is on the host, as the user can look it up
   // (absolute); empty for a drive that does not exist or a name that is not

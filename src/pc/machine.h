@@ -39,6 +39,8 @@ class Machine {
   std::unique_ptr<UartBus> uart;  // never null: COM1 and COM2, cables or not
   std::unique_ptr<PortDescriptions> portDescriptions;  // may be null: nothing to tell
   std::unique_ptr<FileSystem> files;
+  // The command that draws a saved curve, for the end notes (empty: none).
+  std::string curveProgram = "vrz-courbe";
 };
 
 }  // namespace vrz

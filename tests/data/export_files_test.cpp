@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -108,6 +107,52 @@ TEST_F(ExportFilesTest, AFullTableWithNegativeValuesKeepsItsLineLengths) {
   EXPECT_EQ(regressi.find('\x1A'), std::string::npos);
 }
 
+// A REGRESSI file read back is whole exactly when it is what the writer
+// puts down for some number of points: cut anywhere, it is whole only at
+// the end of a value line, with the points before the cut.
+TEST_F(ExportFilesTest, ARegressiFileReadBackIsWholeOnlyAsTheWriterLeavesIt) {
+  for (int i = 1; i <= MeasurementTable::kCapacity; ++i) table[i] = {0.3 * i, 14 - 0.29 * i};
+  table[2] = {-1e-300, 1e300};  // the widest forms of the numbers
+  const std::string comment = "Titrage commenc\x82 le 30/12/2026 \x85 09:18:27";
+  ASSERT_EQ(Save(OnDrive("TROIS.RRR"), kRegressi, comment, 3), -1);
+  const std::string three = Contents("TROIS.RRR");
+  const size_t headerAndComment = 93 + comment.size() + 2;
+  for (size_t cut = 0; cut <= three.size(); ++cut) {
+    const RegressiFileRead read = ReadRegressiFile(std::string_view(three).substr(0, cut));
+    const bool lineEnd = cut >= headerAndComment && (cut - headerAndComment) % 37 == 0;
+    ASSERT_EQ(read.whole, lineEnd) << "cut at " << cut;
+    if (!lineEnd) continue;
+    EXPECT_EQ(read.count, static_cast<int>((cut - headerAndComment) / 37));
+    EXPECT_EQ(read.comment, comment);
+  }
+  ASSERT_EQ(Save(OnDrive("PLEIN.RRR"), kRegressi, "", 100), -1);
+  const RegressiFileRead full = ReadRegressiFile(Contents("PLEIN.RRR"));
+  EXPECT_TRUE(full.whole);
+  EXPECT_EQ(full.count, 100);
+  EXPECT_EQ(full.comment, "");
+
+  const std::string line = " 1.0000000000E+00  7.0000000000E+00\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case refused[] = {
+      {"a byte after the last line", three + "\x1A"},
+      {"an LF alone at the end", three.substr(0, three.size() - 2) + "\n"},
+      {"zeros where the data was", three.substr(0, 140) + std::string(three.size() - 140, '\0')},
+      {"another header", "EVARISTE REGRESSI 2.1" + three.substr(21)},
+      {"a spreadsheet file", "essai\r\nV\tpH\r\n 1.2500000000E+01\t 7.0200000000E+00\r\n"},
+      {"a value that is not a number",
+       three.substr(0, headerAndComment) + " 1.0000000000E+00  7.00000x0000E+00\r\n"},
+      {"a value line one byte short", three.substr(0, headerAndComment) + line.substr(1)},
+      {"a tab between the values",
+       three.substr(0, headerAndComment) + " 1.0000000000E+00\t 7.0000000000E+00\r\n"},
+      {"more points than the table holds",
+       Contents("PLEIN.RRR") + " 1.0000000000E+00  7.0000000000E+00\r\n"},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(ReadRegressiFile(c.bytes).whole) << c.what;
+}
+
 TEST_F(ExportFilesTest, AnyCommentOf126Cp437BytesIsWrittenUnchanged) {
   std::string comment;
   for (int i = 0; i < 126; ++i) comment += static_cast<char>(32 + (i * 37) % 224);
@@ -131,26 +176,26 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
   for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
   const struct {
     Call call;
-    int error;
+    HostFailure failure;
     int status;
     const char* report;
     std::string explained;  // the end note, before the file's path
   } cases[] = {
-      {Call::kWrite, EIO, 162, "Runtime error 162 at 0001:0020.",
+      {Call::kWrite, HostFailure::kIoError, 162, "Runtime error 162 at 0001:0020.",
        "Erreur 162 : le disque ne r\x82pond pas correctement"},
-      {Call::kWrite, ENODEV, 152, "Runtime error 152 at 0001:0020.",
+      {Call::kWrite, HostFailure::kNoDevice, 152, "Runtime error 152 at 0001:0020.",
        "Erreur 152 : le lecteur n'est pas pr\x88t (support absent ou retir\x82)"},
-      {Call::kWrite, ENOSPC, 101, "Runtime error 101 at 0001:0020.",
+      {Call::kWrite, HostFailure::kNoSpace, 101, "Runtime error 101 at 0001:0020.",
        "Erreur 101 : le disque est plein"},
-      {Call::kSync, EIO, 162, "Runtime error 162 at 0001:0030.",
+      {Call::kSync, HostFailure::kIoError, 162, "Runtime error 162 at 0001:0030.",
        "Erreur 162 : le disque ne r\x82pond pas correctement"},
-      {Call::kClose, EROFS, 150, "Runtime error 150 at 0001:0030.",
+      {Call::kClose, HostFailure::kReadOnly, 150, "Runtime error 150 at 0001:0030.",
        "Erreur 150 : le disque est prot\x82g\x82 en \x82" "criture"},
   };
   for (const auto& c : cases) {
     testing::HeadlessMachine fresh;
     FaultyFileSystem faulty;
-    faulty.Fail(c.call, 1, c.error);
+    faulty.Fail(c.call, 1, c.failure);
     EndNotes failureNotes;
     int status = -1;
     {
@@ -172,7 +217,7 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
 
 TEST_F(ExportFilesTest, TheRegressiFileStaysWhenTheSpreadsheetFileCannotBeCreated) {
   ASSERT_EQ(Save(OnDrive("essai.RRR"), kRegressi, "essai", 1), -1);
-  files.Fail(Call::kCreate, 2, ENOSPC);
+  files.Fail(Call::kCreate, 2, HostFailure::kNoSpace);
   EXPECT_EQ(Save(OnDrive("essai.XLS"), kSpreadsheet, "essai", 1), 101);
   EXPECT_EQ(vm.keys.standardOutput, "Runtime error 101 at 0001:0010.\r\n");
   EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Erreur 101 : le disque est plein (" +
@@ -195,7 +240,7 @@ namespace {
 
 TEST_F(ExportFilesTest, AFailureLeftPendingClosesTheFileForTheCallerToWriteAgain) {
   for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
-  files.Fail(Call::kWrite, 1, ENOSPC);
+  files.Fail(Call::kWrite, 1, HostFailure::kNoSpace);
   OutputTextFile file(files);
   file.Create(OnDrive("essai.RRR"));
   WriteRegressiFile(file, "essai", table, 10);

@@ -6,6 +6,8 @@
 
 #include "data/data_fixture.h"
 #include "data/output_text_file.h"
+#include "devices/posix_failures.h"
+#include "devices/posix_file_system.h"
 #include "support/faulty_file_system.h"
 
 // The output file over the POSIX calls: the errno values of Linux, drives
@@ -33,9 +35,11 @@ TEST(FailureCodeTest, MapsEachErrnoToTheProgramsCode) {
       {ENOMEDIUM, 152}, {ENXIO, 152}, {ENODEV, 152},     {ESTALE, 152}, {EIO, 162},
       {EINVAL, 162},   {EBADF, 162},
   };
-  for (const auto& c : cases) EXPECT_EQ(FailureCodeForErrno(c.error), c.code) << c.error;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureCodeFor(HostFailureForErrno(c.error)), c.code) << c.error;
+  }
   for (int error = 1; error < 512; ++error) {
-    const int code = FailureCodeForErrno(error);
+    const int code = FailureCodeFor(HostFailureForErrno(error));
     EXPECT_TRUE(code >= 1 && code <= 255) << error;
   }
 }
@@ -50,6 +54,24 @@ TEST_F(OutputTextFilePosixTest, MissingDrivesAndDirectoriesArePathNotFound) {
   }
   unsetenv("VRZ_DRIVE_Q");
   EXPECT_FALSE(std::filesystem::exists(directory_ / "absent"));
+}
+
+// The real folder sync: the drive's folder, whatever the name; a drive
+// that does not exist has no folder to sync. A device behind the name (a
+// link to /dev/null) is in a folder like any file.
+TEST_F(OutputTextFilePosixTest, TheRealFolderSyncIsTheDrivesFolder) {
+  PosixFileSystem disk;
+  EXPECT_EQ(disk.SyncFolder("T:essai.RRR"), 0);  // not created yet: its folder is there
+  EXPECT_EQ(FailureOf(disk.SyncFolder("1:essai.RRR")), HostFailure::kNotFound);
+  setenv("VRZ_DRIVE_Q", (directory_ / "absent").c_str(), 1);
+  EXPECT_EQ(FailureOf(disk.SyncFolder("Q:essai.RRR")), HostFailure::kNotFound);
+  unsetenv("VRZ_DRIVE_Q");
+  std::filesystem::create_symlink("/dev/null", PathOf("NUL.RRR"));
+  OutputTextFile device(disk);
+  device.Create("T:NUL.RRR");
+  device.Write("x");
+  device.Close();
+  EXPECT_EQ(device.TakeIoFailure(), 0);
 }
 
 TEST_F(OutputTextFilePosixTest, ARealFullDiskShowsWhenTheBufferFills) {
@@ -77,7 +99,7 @@ TEST_F(OutputTextFilePosixTest, PosixFailuresAreLeftPendingWithTheirPlace) {
   };
   for (const auto& c : cases) {
     FaultyFileSystem faulty;
-    faulty.Fail(c.call, c.nth, c.error);
+    faulty.Fail(c.call, c.nth, HostFailureForErrno(c.error));
     OutputTextFile output(faulty);
     output.Create("T:essai.RRR");
     output.Write(std::string(200, 'z'));

@@ -297,7 +297,7 @@ TEST(SerialDeviceTexts, OpenFailuresInFrench) {
       {EISDIR, "c'est un dossier, pas un port s\x82rie"},
       {ENOTDIR, "n'est pas un dossier"},
       {ELOOP, "liens symboliques"},
-      {EMFILE, "trop de fichiers ouverts"},
+      {EMFILE, "trop de fichiers sont ouverts"},
       {EIO, "erreur d'entr\x82" "e-sortie"},
       {EPROTO, "erreur syst\x8Ame " + std::to_string(EPROTO)},
   };

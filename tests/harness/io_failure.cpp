@@ -5,7 +5,8 @@
 //
 //   harness_io_failure DRIVEPATH COUNT [CALL NTH ERRNO]
 //
-// CALL is create, write, sync or close: its NTH call fails with ERRNO.
+// CALL is create, write, sync, close or syncfolder: its NTH call fails with
+// ERRNO.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "data/export_files.h"
+#include "devices/posix_failures.h"
 #include "support/faulty_file_system.h"
 #include "support/headless_front_end.h"
 #include "pc/machine.h"
@@ -32,8 +34,9 @@ int main(int argc, char** argv) {
     const FaultyFileSystem::Call kind = call == "create" ? FaultyFileSystem::Call::kCreate
                                         : call == "write"  ? FaultyFileSystem::Call::kWrite
                                         : call == "sync"   ? FaultyFileSystem::Call::kSync
+                                        : call == "syncfolder" ? FaultyFileSystem::Call::kSyncFolder
                                                            : FaultyFileSystem::Call::kClose;
-    files->Fail(kind, std::atoi(argv[4]), std::atoi(argv[5]));
+    files->Fail(kind, std::atoi(argv[4]), vrz::HostFailureForErrno(std::atoi(argv[5])));
   }
   machine.files = std::move(files);
 

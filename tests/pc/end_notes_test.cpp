@@ -57,8 +57,70 @@ TEST(EndNotesTest, HostPathsAreTurnedIntoTheProgramsCharacters) {
 
 // The curve's command comes right below the files' line and stays there as
 // the spreadsheet file joins that line; the path in the program's characters.
-// The curve command (and the shell word it quotes) is said where vrz-courbe
-// is installed beside the program: not in the Windows release.
+// A Windows command line word: as it is, in double quotes, or none at all
+// where cmd or PowerShell would read something else.
+TEST(WindowsCommandWordTest, QuotesWhatCmdTakesAsItIsAndRefusesTheRest) {
+  const struct {
+    std::string text;
+    std::string word;
+  } cases[] = {
+      {"A:\\ESSAI.RRR", "A:\\ESSAI.RRR"},
+      {"C:/TP-1/essai_2.RRR", "C:/TP-1/essai_2.RRR"},
+      {"C:\\Program Files\\VRZ\\vrz-courbe.exe", "\"C:\\Program Files\\VRZ\\vrz-courbe.exe\""},
+      {"C:\\Users\\\xC3\x89l\xC3\xA8ve\\E.RRR", "\"C:\\Users\\\xC3\x89l\xC3\xA8ve\\E.RRR\""},
+      // What cmd takes as its own outside quotes is plain text inside them.
+      {"C:\\a&b|c<d>e^f(g)h;i,j=k'l@m+n~o#p\\E.RRR",
+       "\"C:\\a&b|c<d>e^f(g)h;i,j=k'l@m+n~o#p\\E.RRR\""},
+      // A backslash run before the closing quote is doubled.
+      {"C:\\Mes titrages\\", "\"C:\\Mes titrages\\\\\""},
+      {"", "\"\""},
+      // Expanded even inside double quotes (cmd: %VAR% and !VAR!, PowerShell:
+      // $VAR and `), or no way to quote it at all: no word.
+      {"C:\\100%\\E.RRR", ""},
+      {"C:\\%PATH%\\E.RRR", ""},
+      {"C:\\Hello!\\E.RRR", ""},
+      {"C:\\$(calc)\\E.RRR", ""},
+      {"C:\\a`b\\E.RRR", ""},
+      {"C:\\a\"b", ""},
+      {"C:\\tab\there", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WindowsCommandWord(c.text), c.word) << c.text;
+}
+
+TEST(EndNotesTest, NoCurveProgramNoCurveCommand) {
+  EndNotes notes("");
+  notes.FileWritten("A:\\ESSAI.RRR");
+  notes.CurveCommandFor("A:\\ESSAI.RRR");
+  EXPECT_EQ(notes.Lines(), Lines{"Fichier enregistr\x82 : A:\\ESSAI.RRR"});
+}
+
+#ifdef _WIN32
+TEST(EndNotesTest, TheCurveCommandNamesTheProgramBesideVrzInWindowsWords) {
+  const std::string program = "C:\\Program Files\\VRZ\\vrz-courbe.exe";
+  struct Case {
+    std::string path, line;
+  };
+  const Case cases[] = {
+      {"A:\\ESSAI.RRR", "Courbe : \"C:\\Program Files\\VRZ\\vrz-courbe.exe\" A:\\ESSAI.RRR"},
+      {"C:\\Users\\\xC3\xA9l\xC3\xA8ve\\Documents\\VRZ\\ESSAI.RRR",
+       "Courbe : \"C:\\Program Files\\VRZ\\vrz-courbe.exe\" "
+       "\"C:\\Users\\\x82l\x8Ave\\Documents\\VRZ\\ESSAI.RRR\""},
+      // No command a path could change: the notes say to drop the file.
+      {"C:\\100%\\ESSAI.RRR",
+       "Courbe : faites glisser le fichier C:\\100%\\ESSAI.RRR sur vrz-courbe.exe"},
+      // A character the notes cannot show: the command would name another file.
+      {"C:\\\xE2\x82\xAC\\ESSAI.RRR",
+       "Courbe : faites glisser le fichier C:\\?\\ESSAI.RRR sur vrz-courbe.exe"},
+  };
+  for (const Case& c : cases) {
+    EndNotes notes(program);
+    notes.CurveCommandFor(c.path);
+    EXPECT_EQ(notes.Lines(), Lines{c.line}) << c.path;
+  }
+}
+#endif
+
+// The curve command (and the shell word it quotes) as a POSIX shell reads it.
 #ifndef _WIN32
 TEST(EndNotesTest, TheCurveCommandFollowsTheFilesLine) {
   EndNotes notes;
@@ -124,7 +186,7 @@ TEST(FailurePhraseTest, EveryCodeHasItsOwnWords) {
   const std::string_view general = PhraseForFailure(200);
   EXPECT_FALSE(general.empty());
   std::set<int> codes;
-  for (int error = 1; error < 512; ++error) codes.insert(FailureCodeForErrno(error));
+  for (const HostFailure failure : kEveryHostFailure) codes.insert(FailureCodeFor(failure));
   codes.insert(kFileNotOpen);  // a write on a file that is not open
   codes.insert(kDiskWriteError);  // a write that puts nothing down
   std::set<std::string_view> phrases;

@@ -36,6 +36,7 @@ class WrittenBytes final : public FileSystem {
   }
   int Sync(int) override { return 0; }
   int Close(int) override { return 0; }
+  int SyncFolder(const std::string&) override { return 0; }
   std::string bytes;
 };
 
@@ -492,6 +493,60 @@ TEST_F(EndToEndTitrationTest, EverySignalMidTitrationKeepsEveryConfirmedPoint) {
   }
 }
 
+// A run killed between a version's fsync and its rename leaves that version
+// in a temporary file: the next run puts it in place of the recovery file
+// as it starts, and says so at its end, however it ends.
+TEST_F(EndToEndTitrationTest, AVersionLeftByAKilledRunIsTakenInAtTheNextStartAndSaid) {
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  Point("13");
+  TypeVolume("14");
+  if (HasFatalFailure()) return;
+  const pid_t killed = program->Pid();
+  program->Signal(SIGKILL);
+  EXPECT_EQ(program->WaitForEnd(), -1);
+  const std::vector<fs::path> kept = RecoveryFiles();
+  ExpectKept(kept, {"12.5", "13"});
+  if (HasFatalFailure()) return;
+  const std::string recovery = ReadWhole(kept.front());
+  const size_t commentEnd = recovery.find("\r\n", kRegressiHeader.size());
+  const std::string comment =
+      recovery.substr(kRegressiHeader.size(), commentEnd - kRegressiHeader.size());
+  // The third point's version, on the disk but never renamed.
+  const std::string third = SavedRegressi(comment, {"12.5", "13", "14"});
+  const fs::path leftover = StateDirectory() + "/.vrz-" + std::to_string(killed) + "-3.tmp";
+  meter.reset();
+
+  const std::string line =
+      "Titrage interrompu retrouv\x82 : 3 points de mesure sont conserv\x82s dans " +
+      kept.front().string();
+  for (const int signal : {0, SIGTERM}) {
+    SCOPED_TRACE(signal == 0 ? "a break" : "SIGTERM");
+    std::ofstream(kept.front(), std::ios::binary) << recovery;
+    std::ofstream(leftover, std::ios::binary) << third;
+    StartMeter();
+    StartProgram();
+    ASSERT_TRUE(program->WaitForText(11, 6, "1 ou 2 ")) << program->Screen().Dump();
+    ASSERT_TRUE(program->WaitUntilWaitingForKeys());
+    if (signal == 0) {
+      program->Type("\x03");
+      EXPECT_EQ(program->WaitForEnd(), 255);
+    } else {
+      program->Signal(signal);
+      EXPECT_EQ(program->WaitForEnd(), -1);
+    }
+    EXPECT_EQ(ReadWhole(kept.front()), third);
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(RecoveryFiles(), kept);
+    // With the end notes, or by the last words below the restored terminal.
+    EXPECT_EQ(Occurrences(program->Output(), Utf8(line) + "\r\n"), 1u) << program->Output();
+    meter.reset();
+    program.reset();
+  }
+}
+
 // vrz in its own window on DISPLAY, its standard streams on the pty; keys
 // go to the window through xdotool.
 class EndToEndWindowTest : public EndToEndTitrationTest {
@@ -702,6 +757,42 @@ TEST_F(EndToEndUnwritableStateTest, AReadOnlyDisk) {
     ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
   } unmount{stateHome};
   SaveAndExpectOneNotice("le disque est en lecture seule");
+}
+
+// The state directory's disk fills up during the titration and is still
+// full at the save: the save on the drive completes with every point, the
+// user is told once that the backup stopped, and the recovery file goes.
+TEST_F(EndToEndUnwritableStateTest, ADiskThatFillsUpBeforeTheSave) {
+  if (::mount("tmpfs", stateHome.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "no small disk can be mounted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{stateHome};
+  StartMeter();
+  StartProgram();
+  LinkUp();
+  Point("12.5");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(program->WaitUntilWaitingForKeys()) << "no key wait for the next volume";
+  ASSERT_EQ(RecoveryFiles().size(), 1u);  // the point's version, before the disk is full
+  {
+    std::ofstream filler(stateHome + "/filler", std::ios::binary);
+    const std::string block(1024, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  Point("13");
+  EndAcquisition("2");
+  Save();
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  EXPECT_EQ(File("essai.RRR"), SavedRegressi("essai", {"12.5", "13"}));
+  EXPECT_EQ(File("essai.XLS").size(), 8u + 5 + 2 * 37);
+  const std::string notice = NotKeptNotice("le disque est plein");
+  EXPECT_EQ(Occurrences(program->Output(), Utf8(notice)), 1u) << program->Output();
+  EXPECT_EQ(program->Output().find("points de mesure"), std::string::npos);
+  EXPECT_TRUE(RecoveryFiles().empty());
 }
 
 // Without an X server the graph cannot open: the first drawing ends the run.

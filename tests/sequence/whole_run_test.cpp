@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "support/call_journal.h"
 #include "support/faulty_file_system.h"
+#include "support/faulty_recovery_calls.h"
 #include "devices/meter_model.h"
+#include "devices/posix_failures.h"
 #include "devices/simulated_meter.h"
+#include "data/output_text_file.h"
+#include "main/recovery_backup.h"
 #include "pc/uart.h"
 #include "sequence/program.h"
 #include "support/headless_machine.h"
@@ -515,8 +521,8 @@ TEST_F(WholeRunTest, ARealReadOnlyRegressiFileIsRefusedUntilMadeWritable) {
 }
 
 TEST_F(WholeRunTest, RegressiWriteFailureIsRetriedWithNoPointLost) {
-  faults->Fail(FaultyFileSystem::Call::kWrite, 1, ENOSPC);
-  faults->Fail(FaultyFileSystem::Call::kSync, 1, EIO);
+  faults->Fail(FaultyFileSystem::Call::kWrite, 1, HostFailure::kNoSpace);
+  faults->Fail(FaultyFileSystem::Call::kSync, 1, HostFailure::kIoError);
   LinkSetup();
   for (int i = 1; i <= 5; ++i) Point(std::to_string(i));
   EndAcquisition();
@@ -529,7 +535,7 @@ TEST_F(WholeRunTest, RegressiWriteFailureIsRetriedWithNoPointLost) {
 }
 
 TEST_F(WholeRunTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegressi) {
-  faults->Fail(FaultyFileSystem::Call::kCreate, 2, EACCES);
+  faults->Fail(FaultyFileSystem::Call::kCreate, 2, HostFailure::kAccessDenied);
   LinkSetup();
   Point("12.5");
   EndAcquisition();
@@ -572,6 +578,186 @@ TEST_F(WholeRunTest, BreakWhileWaitingForTheMeter) {
   pc.keys.Break();
   EXPECT_EQ(Run(), 255);
   EXPECT_EQ(pc.Row(13, 50, 2), "^C");
+}
+
+// Whole runs with the titration kept in a state directory as the program
+// keeps it, the calls to the drive and to the state directory written down
+// in one journal.
+class WholeRunWithBackupTest : public WholeRunTest {
+ protected:
+  void SetUp() override {
+    WholeRunTest::SetUp();
+    char pattern[] = "/tmp/vrz-run-state-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    stateHome = pattern;
+    files = std::make_unique<FaultyFileSystem>(journal);
+    faults = files.get();
+    backup = std::make_unique<RecoveryBackup>(recovery, State(), StartDateTime{2026, 12, 30, 9, 18, 27});
+  }
+  void TearDown() override {
+    WholeRunTest::TearDown();
+    fs::remove_all(stateHome);
+  }
+  int RunWithBackup(std::vector<std::string> arguments = {}) {
+    Attach();
+    return RunProgram(pc.machine, arguments, *backup);
+  }
+  std::string State() const { return stateHome + "/vrz"; }
+  std::string RunFile() const { return State() + "/vrz-2026-12-30-091827.RRR"; }
+  // The journal from the save's first creation on.
+  std::vector<std::string> TheSave() const {
+    const auto& entries = journal.entries;
+    return {std::find(entries.begin(), entries.end(), "create A:essai.RRR"), entries.end()};
+  }
+  // From the next version on, the state directory's disk is full.
+  void FillTheStateDisk(bool removalFails) {
+    pc.keys.Do([this, removalFails] {
+      using RecoveryCall = FaultyRecoveryCalls::Call;
+      recovery.FailFrom(RecoveryCall::kWrite, recovery.Count(RecoveryCall::kWrite) + 1, ENOSPC);
+      if (removalFails) recovery.FailFrom(RecoveryCall::kRemove, 1, ENOSPC);
+    });
+  }
+
+  std::string stateHome;
+  CallJournal journal;
+  FaultyRecoveryCalls recovery{journal};
+  std::unique_ptr<RecoveryBackup> backup;
+};
+
+// The saved files are on the disk, data and name, before the recovery file
+// goes: a power cut or a stick pulled out at any moment leaves the
+// titration in one place at least.
+TEST_F(WholeRunWithBackupTest, TheSavedFilesAndTheirFolderAreSyncedBeforeTheRecoveryFileGoes) {
+  LinkSetup();
+  Point("12.5");
+  Point("13");
+  EndAcquisition();
+  Save();
+  ASSERT_EQ(RunWithBackup(), 0);
+  EXPECT_EQ(TheSave(), (std::vector<std::string>{
+                           "create A:essai.RRR", "sync A:essai.RRR", "close A:essai.RRR",
+                           "sync folder A:essai.RRR", "create A:essai.XLS", "sync A:essai.XLS",
+                           "close A:essai.XLS", "sync folder A:essai.XLS",
+                           "remove " + RunFile(), "sync directory " + State()}));
+  EXPECT_FALSE(fs::exists(RunFile()));
+  EXPECT_EQ(File("essai.RRR").size(), 95u + 5 + 2 * 37);
+}
+
+TEST_F(WholeRunWithBackupTest, WithOnlyTheRegressiFileTheSameOrder) {
+  LinkSetup();
+  Point("12.5");
+  EndAcquisition();
+  Save();
+  ASSERT_EQ(RunWithBackup({"/R"}), 0);
+  EXPECT_EQ(TheSave(), (std::vector<std::string>{"create A:essai.RRR", "sync A:essai.RRR",
+                                                 "close A:essai.RRR", "sync folder A:essai.RRR",
+                                                 "remove " + RunFile(),
+                                                 "sync directory " + State()}));
+  EXPECT_FALSE(fs::exists(RunFile()));
+}
+
+class FolderSyncFailureTest : public WholeRunWithBackupTest,
+                              public ::testing::WithParamInterface<int> {};
+
+// The REGRESSI file's folder cannot be synchronised (a stick failing, full,
+// pulled out): the file is not confirmed, the disk problem is shown and the
+// whole file written again once the user has seen to it; the recovery file
+// stays until then.
+TEST_P(FolderSyncFailureTest, AtTheRegressiFileItIsTheDiskProblem) {
+  faults->Fail(FaultyFileSystem::Call::kSyncFolder, 1, HostFailureForErrno(GetParam()));
+  LinkSetup();
+  Point("12.5");
+  EndAcquisition();
+  Save();
+  Snapshot shot;
+  bool keptMeanwhile = false;
+  pc.keys.Do([&] {  // at the key wait of the disk problem
+    shot = Capture();
+    keptMeanwhile = fs::exists(RunFile());
+  });
+  pc.keys.Type(" ");
+  ASSERT_EQ(RunWithBackup(), 0);
+  ASSERT_EQ(shot.rows.size(), 25u) << "the disk problem was never shown";
+  EXPECT_EQ(shot.rows[15].substr(4, 26), "disque non pr\x88t ou prot\x82g\x82");
+  EXPECT_EQ(Trimmed(shot.rows[19]), "") << "confirmed before its folder was synchronised";
+  EXPECT_TRUE(keptMeanwhile);
+  EXPECT_EQ(File("essai.RRR").size(), 137u);
+  EXPECT_EQ(faults->Count(FaultyFileSystem::Call::kCreate), 3);  // two RRR, one XLS
+  EXPECT_FALSE(fs::exists(RunFile()));
+}
+
+// The spreadsheet file's folder cannot be synchronised: the run-time error
+// report, as for any failure at its close; the recovery file is kept and
+// said, beside the REGRESSI file already on the disk.
+TEST_P(FolderSyncFailureTest, AtTheSpreadsheetFileTheRecoveryFileIsKept) {
+  faults->Fail(FaultyFileSystem::Call::kSyncFolder, 2, HostFailureForErrno(GetParam()));
+  LinkSetup();
+  Point("12.5");
+  EndAcquisition();
+  Save();
+  const int code = FailureCodeFor(HostFailureForErrno(GetParam()));
+  EXPECT_EQ(RunWithBackup(), code);
+  EXPECT_NE(pc.keys.standardOutput.find(RuntimeErrorReport(code, IoPlace::kClose)),
+            std::string::npos);
+  EXPECT_EQ(File("essai.RRR").size(), 137u);
+  EXPECT_TRUE(fs::exists(RunFile()));
+  EXPECT_EQ(std::count(journal.entries.begin(), journal.entries.end(), "remove " + RunFile()), 0);
+  EXPECT_EQ(pc.keys.endNotes,
+            (std::vector<std::string>{"Fichier enregistr\x82 : " + dir + "/essai.RRR",
+                                      "Courbe : vrz-courbe " + dir + "/essai.RRR",
+                                      RuntimeErrorNote(code, dir + "/essai.XLS"),
+                                      PointsKeptLine(1, RunFile())}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FolderSyncFailureTest, ::testing::Values(EIO, ENOSPC, ENODEV),
+                         [](const auto& info) {
+                           return std::string(info.param == EIO      ? "DeviceError"
+                                              : info.param == ENOSPC ? "DiskFull"
+                                                                     : "StickPulledOut");
+                         });
+
+// The state directory's disk fills up during the titration and stays full
+// through the save: the save on the drive completes with every point, and
+// the user is told that the backup stopped.
+TEST_F(WholeRunWithBackupTest, AFullStateDirectoryDuringTheSaveLosesNothing) {
+  LinkSetup();
+  Point("12.5");
+  FillTheStateDisk(false);
+  Point("13");
+  Point("14");
+  EndAcquisition();
+  Save();
+  ASSERT_EQ(RunWithBackup(), 0);
+  EXPECT_EQ(File("essai.RRR"), kRegressiHeader + "essai\r\n" +
+                                   " 1.2500000000E+01  7.0200000000E+00\r\n"
+                                   " 1.3000000000E+01  7.0200000000E+00\r\n"
+                                   " 1.4000000000E+01  7.0200000000E+00\r\n");
+  EXPECT_EQ(File("essai.XLS").size(), 8u + 5 + 3 * 37);
+  EXPECT_EQ(pc.keys.endNotes,
+            (std::vector<std::string>{
+                "Fichiers enregistr\x82s : " + dir + "/essai.RRR, " + dir + "/essai.XLS",
+                "Courbe : vrz-courbe " + dir + "/essai.RRR", NotKeptNotice(State(), PosixFailure(ENOSPC))}));
+  EXPECT_FALSE(fs::exists(RunFile()));
+}
+
+// Even the recovery file's removal fails on that disk: the save is done all
+// the same, and the user is told the file stays.
+TEST_F(WholeRunWithBackupTest, ARecoveryFileThatCannotBeRemovedIsSaid) {
+  LinkSetup();
+  Point("12.5");
+  FillTheStateDisk(true);
+  Point("13");
+  EndAcquisition();
+  Save();
+  ASSERT_EQ(RunWithBackup(), 0);
+  EXPECT_EQ(File("essai.RRR").size(), 95u + 5 + 2 * 37);
+  EXPECT_EQ(File("essai.XLS").size(), 8u + 5 + 2 * 37);
+  EXPECT_EQ(pc.keys.endNotes,
+            (std::vector<std::string>{
+                "Fichiers enregistr\x82s : " + dir + "/essai.RRR, " + dir + "/essai.XLS",
+                "Courbe : vrz-courbe " + dir + "/essai.RRR", NotKeptNotice(State(), PosixFailure(ENOSPC)),
+                RunFileLeftLine(RunFile(), PosixFailure(ENOSPC))}));
+  EXPECT_TRUE(fs::exists(RunFile()));
 }
 
 }  // namespace

@@ -6,17 +6,24 @@
 # byte and says where they went; the break key after a point ends the run
 # with status 255 and says where the point is kept; closing the window is
 # the break key too. With no VRZ_COM1, a USB-serial adapter that Windows
-# numbered COM9 is found by itself.
+# numbered COM9 is found by itself. A titration through its jump, run from
+# a folder with a space in its name, gives the curve command in its end
+# notes; that command, run by cmd, has vrz-courbe.exe analyse the saved
+# file and write its French table and the same pictures as the Linux
+# vrz-courbe; a
+# vrz-courbe.exe alone on its console waits for Enter before it goes.
 #
-#   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX
+#   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX [VRZ_COURBE]
 #
 # The prefix is one `wineboot --init` made fresh for this run of the tests.
 set -euo pipefail
 build=${1:?windows build folder} meter_tool=${2:?vrz-meter} prefix=${3:?wine prefix}
+linux_courbe=${4:-$(dirname "$meter_tool")/vrz-courbe}
 export WINEPREFIX=$prefix WINEDEBUG=-all
 work=$(mktemp -d /tmp/vrz-wine-XXXXXX)
 meter_pid= xvfb_pid= vrz_pid=
 listed_adapter= listed_port=
+meter_options=(--readings 7.02) program=$build/vrz.exe
 cleanup() {
   [[ -n "$vrz_pid" ]] && kill "$vrz_pid" 2>/dev/null
   wineserver -k 2>/dev/null || true
@@ -97,7 +104,7 @@ enter() { xdotool key --window "$window" Return; }
 
 start() {
   rm -f "$work/drive"/* "$work/meter.log"
-  "$meter_tool" --verbose --readings 7.02 --link "$work/meter" >"$work/meter.log" 2>&1 &
+  "$meter_tool" --verbose "${meter_options[@]}" --link "$work/meter" >"$work/meter.log" 2>&1 &
   meter_pid=$!
   within 50 test -e "$work/meter" || fail "vrz-meter made no port"
   # The device map lives as long as the Wine server: written just before the
@@ -106,7 +113,7 @@ start() {
     wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$listed_adapter" /t REG_SZ \
       /d "$listed_port" /f >/dev/null 2>&1 || fail "no SERIALCOMM entry for $listed_adapter"
   fi
-  (cd "$work" && VRZ_DISPLAY=window exec wine "$build/vrz.exe" >"$work/vrz.out" 2>&1) &
+  (cd "$work" && VRZ_DISPLAY=window exec wine "$program" >"$work/vrz.out" 2>&1) &
   vrz_pid=$!
   window=
   for _ in $(seq 300); do
@@ -175,7 +182,87 @@ grep -qF 'Fichiers enregistrés : A:\essai.RRR, A:\essai.XLS' "$work/vrz.out" \
   || fail "standard output does not say where the files went"
 finish
 
-# ---- The break key after one point: status 255, the point kept.
+# ---- A titration through its jump at 10 mL (the meter's curve at the
+# volume of each point), vrz.exe and vrz-courbe.exe in a folder whose name
+# has a space: the end notes give the curve command in Windows words, and
+# that command, run by cmd, analyses the saved file.
+mkdir "$work/Programmes VRZ"
+cp "$build/vrz.exe" "$build/vrz-courbe.exe" "$work/Programmes VRZ/"
+program="$work/Programmes VRZ/vrz.exe"
+meter_options=(--volume-file "$work/volume" --settle 0 --noise 0)
+start
+for volume in 0 2 4 6 8 9 9.5 10 10.5 11 12 14 16; do
+  echo "$volume" >"$work/volume"
+  point "$volume"
+done
+type_until 1000$'\r' shows save || fail "no save dialogue"
+xdotool type --window "$window" --delay 30 -- $'\rcourbe\rtitrage au saut\r'
+within 100 title_has "Fichiers enregistr" || fail "the files were never said"
+xdotool key --window "$window" space
+within 100 ended || fail "the window never went after the last key"
+wait "$vrz_pid" || fail "status $? after the save"
+vrz_pid=
+finish
+program=$build/vrz.exe meter_options=(--readings 7.02)
+command=$(sed -n 's/^Courbe : //p' "$work/vrz.out" | tr -d '\r')
+expected='"Z:'$(printf '%s' "$work" | tr / '\\')'\Programmes VRZ\vrz-courbe.exe" A:\courbe.RRR'
+[[ "$command" == "$expected" ]] || fail "curve command: [$command], not [$expected]"
+printf '@echo off\r\n%s\r\n' "$command" >"$work/courbe.cmd"
+status=0
+# A French user's Windows: the CSV takes decimal commas and semicolons.
+(cd "$work" && LC_ALL=fr_FR.UTF-8 wine cmd /c courbe.cmd </dev/null >"$work/courbe.out" 2>&1) \
+  || status=$?
+((status == 0)) || fail "vrz-courbe.exe status $status: $(cat "$work/courbe.out")"
+grep -q '^Équivalence 1 : V = 10,[0-9][0-9] mL' "$work/courbe.out" \
+  || fail "no equivalence line: $(cat "$work/courbe.out")"
+grep -qF 'Écrits : A:\courbe.csv, A:\courbe.png, A:\courbe.svg' "$work/courbe.out" \
+  || fail "the outputs were not said: $(cat "$work/courbe.out")"
+echo "--- vrz-courbe.exe said:"; tr -d '\r' <"$work/courbe.out"
+grep -q '^16;[0-9]*,[0-9]*;' "$work/drive/courbe.csv" \
+  || fail "the CSV is not in French: $(cat "$work/drive/courbe.csv")"
+# The same file analysed on Linux: the same pictures, byte for byte.
+mkdir "$work/linux"
+cp "$work/drive/courbe.RRR" "$work/linux/"
+"$linux_courbe" -q "$work/linux/courbe.RRR" || fail "the Linux vrz-courbe failed"
+for output in courbe.png courbe.svg; do
+  cmp "$work/linux/$output" "$work/drive/$output" || fail "$output differs from the Linux one"
+done
+echo "vrz-courbe.exe: $(stat -c %s "$work/drive/courbe.png") bytes of PNG, the same as on Linux"
+
+# The file dropped on vrz-courbe.exe: Windows opens a console for it alone.
+# The results stay there with the prompt below them until Enter.
+rm -f "$work/drive"/courbe.{csv,png,svg}
+courbe_exe='Z:'$(printf '%s' "$work" | tr / '\\')'\Programmes VRZ\vrz-courbe.exe'
+(cd "$work" && exec wine start /wait "$courbe_exe" 'A:\courbe.RRR' </dev/null >/dev/null 2>&1) &
+vrz_pid=$!
+for output in csv png svg; do
+  within 100 test -e "$work/drive/courbe.$output" || fail "courbe.$output never written"
+done
+window=
+within 100 eval 'window=$(xdotool search --name "vrz-courbe.exe" 2>/dev/null | head -n 1); [[ -n $window ]]' \
+  || fail "no console for the dropped file"
+# Its fifth line (16 pixels a line), the prompt, shows in the console's
+# light grey on black.
+prompt_shown() {
+  xwd -silent -id "$window" 2>/dev/null | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+h = struct.unpack(">25I", data[:100])
+width, line = h[4], h[12]
+pixels = data[h[0] + h[19] * 12:]
+lit = sum(1 for y in range(64, 80) for x in range(width) if pixels[y * line + x * 4 + 1] > 0x80)
+sys.exit(0 if lit > 100 else 1)'
+}
+within 100 prompt_shown || fail "the console shows no prompt"
+kill -0 "$vrz_pid" 2>/dev/null || fail "vrz-courbe.exe went without waiting for Enter"
+# (xdotool may complain of the console's window once the key is sent.)
+xdotool key --window "$window" Return 2>/dev/null || true
+within 100 ended || fail "vrz-courbe.exe never went after Enter"
+wait "$vrz_pid" || fail "vrz-courbe.exe status $? in its own console"
+vrz_pid=
+rm -f "$work/drive"/courbe.*
+
+
 start
 point 7
 within 30 heard_more '3F 52 44 20 70 48 0D' 1 || true

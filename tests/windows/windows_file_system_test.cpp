@@ -121,8 +121,39 @@ TEST_F(WindowsFileSystemTest, RecoveryCallsKeepTheirPromises) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].name, "b.RRR");
   EXPECT_GT(files[0].modified, 0);
+  std::string read;
+  EXPECT_EQ(calls.ReadFile(base + "/vrz/b.RRR", 3, read), 0);
+  EXPECT_EQ(read, "abc");
+  EXPECT_EQ(calls.ReadFile(base + "/vrz/b.RRR", 2, read), -EFBIG);
+  EXPECT_EQ(read, "");
   EXPECT_EQ(calls.Remove(base + "/vrz/b.RRR"), 0);
   EXPECT_EQ(calls.Remove(base + "/vrz/b.RRR"), -ENOENT);
+  EXPECT_EQ(calls.ReadFile(base + "/vrz/b.RRR", 3, read), -ENOENT);
+}
+
+// A temporary file's writer: this process runs; one that has ended does not.
+TEST_F(WindowsFileSystemTest, RecoveryCallsTellARunningProcess) {
+  WindowsRecoveryCalls calls;
+  EXPECT_TRUE(calls.ProcessIsRunning(static_cast<long>(::GetCurrentProcessId())));
+  EXPECT_FALSE(calls.ProcessIsRunning(0));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  wchar_t command[] = L"cmd.exe /c exit 0";
+  ASSERT_TRUE(::CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &child));
+  ::WaitForSingleObject(child.hProcess, INFINITE);
+  // Asked while its handle is held, so that no new process takes its number.
+  EXPECT_FALSE(calls.ProcessIsRunning(static_cast<long>(child.dwProcessId)));
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(child.hProcess);
+}
+
+// Windows has no folder flush for a program: the file's flush is all, and a
+// path that is not a drive's plain name has no folder.
+TEST_F(WindowsFileSystemTest, TheFolderSyncAsksNothingMoreOfWindows) {
+  EXPECT_EQ(files_.SyncFolder(Drive() + "ESSAI.RRR"), 0);
+  EXPECT_EQ(FailureCodeForErrno(-files_.SyncFolder("1:ESSAI.RRR")), kPathNotFound);
 }
 
 TEST(WindowsStateDirectoryTest, IsUnderLocalAppData) {

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
+
+#include "vrz-courbe/file_io.h"
 
 namespace vrz::courbe {
 
@@ -169,9 +172,16 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments) {
 
 namespace {
 
-// The folder part of `path`, with its final slash ("" for none).
+// `name` in `directory`, with a separator between them where the folder
+// does not end with one.
+std::string InFolder(const std::string& directory, const std::string& name) {
+  const bool ended = std::string_view(kPathSeparators).find(directory.back()) != std::string::npos;
+  return directory + (ended ? "" : std::string(1, kPathSeparators[0])) + name;
+}
+
+// The folder part of `path`, with its final separator ("" for none).
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(kPathSeparators);
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
@@ -214,9 +224,8 @@ RunPlanResult PlanRun(const CommandLine& line, const SameFileTest& sameFile) {
     }
   }
   if (plan.files.size() > 1) {
-    const std::string folder = line.directory.empty()
-                                   ? FolderOf(plan.files.front().input)
-                                   : line.directory + (line.directory.back() == '/' ? "" : "/");
+    const std::string folder = line.directory.empty() ? FolderOf(plan.files.front().input)
+                                                    : InFolder(line.directory, "");
     plan.classOutputs = Outputs{folder + line.className + ".csv", folder + line.className + ".png",
                                 folder + line.className + ".svg"};
     for (const std::string* path :
@@ -252,13 +261,13 @@ RunPlanResult PlanRun(const CommandLine& line, const SameFileTest& sameFile) {
 
 std::string OutputPath(const std::string& input, const std::string& directory,
                        const std::string& extension) {
-  const size_t slash = input.rfind('/');
+  const size_t slash = input.find_last_of(kPathSeparators);
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string name = input.substr(nameStart);
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   if (directory.empty()) return input.substr(0, nameStart) + name + extension;
-  return directory + (directory.back() == '/' ? "" : "/") + name + extension;
+  return InFolder(directory, name + extension);
 }
 
 }  // namespace vrz::courbe

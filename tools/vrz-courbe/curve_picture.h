@@ -125,7 +125,7 @@ struct PictureLayout {
 PictureLayout DrawCurve(Canvas& canvas, const TitrationFile& file, const CurveAnalysis& analysis);
 
 // The whole picture as PNG bytes (indexed colours), `scale` pixels a unit,
-// or empty if libpng failed.
+// or empty if it could not be coded.
 std::string CurvePng(const TitrationFile& file, const CurveAnalysis& analysis, int scale = 1);
 std::string CurveSvg(const TitrationFile& file, const CurveAnalysis& analysis, int scale = 1);
 

@@ -62,6 +62,17 @@ std::string Failed(const std::string& path, int error) {
 
 }  // namespace
 
+const char kPathSeparators[] = "/";
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+// A POSIX terminal takes the bytes as they are: nothing to relay.
+struct ToolConsole::Relay {};
+ToolConsole::ToolConsole() = default;
+ToolConsole::~ToolConsole() = default;
+
 std::string SystemErrorText(int error) {
   const HostFailure failure = HostFailureForErrno(error);
   std::string text = FailureText(failure, error);

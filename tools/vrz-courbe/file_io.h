@@ -5,7 +5,37 @@
 
 namespace vrz::courbe {
 
-// Why a system call failed (errno), in French.
+// The tool's dealings with its system, one file a platform: file_io.cpp
+// (POSIX), windows/file_io_windows.cpp (Win32, wide characters). Paths and
+// texts are UTF-8 on both.
+
+// The characters after which a file's name starts: "/" on POSIX; "\\", "/"
+// and a drive's ":" on Windows. The first is the one put between a folder
+// and a name.
+extern const char kPathSeparators[];
+
+// The arguments after the program's name, in UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The console of one run: what the tool writes on standard output and
+// error, in UTF-8, shown as it is while this lives. On Windows, a console
+// opened for this run alone (a file dropped on vrz-courbe.exe or on its
+// shortcut) asks for Enter before it goes, so that the results can be read.
+class ToolConsole {
+ public:
+  ToolConsole();
+  ~ToolConsole();
+  ToolConsole(const ToolConsole&) = delete;
+  ToolConsole& operator=(const ToolConsole&) = delete;
+
+  struct Relay;  // the platform's own
+
+ private:
+  Relay* relay_ = nullptr;
+};
+
+// Why a system call failed, in French (errno on POSIX, GetLastError on
+// Windows).
 std::string SystemErrorText(int error);
 
 // The bytes of a regular file of at most kTitrationFileLimit bytes; a

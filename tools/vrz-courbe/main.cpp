@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "vrz-courbe/file_io.h"
 #include "vrz-courbe/run.h"
 
 int main(int argc, char** argv) {
-  return vrz::courbe::RunCourbe(std::vector<std::string>(argv + 1, argv + argc));
+  vrz::courbe::ToolConsole console;
+  return vrz::courbe::RunCourbe(vrz::courbe::ProgramArguments(argc, argv));
 }

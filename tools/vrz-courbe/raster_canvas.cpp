@@ -1,14 +1,12 @@
 // The picture in pixels: lines, marks and the program's own 8 x 8 and
-// 8 x 16 glyphs on a buffer of inks, then an indexed PNG.
-#include <png.h>
-
+// 8 x 16 glyphs on a buffer of inks, then an indexed PNG (png_writer).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "pc/fonts.h"
 #include "vrz-courbe/curve_picture.h"
+#include "vrz-courbe/png_writer.h"
 
 namespace vrz::courbe {
 
@@ -147,35 +145,18 @@ class RasterCanvas final : public Canvas {
   std::vector<Ink> pixels_;
 };
 
-// PNG bytes of the canvas's pixels, or empty when libpng fails.
+// PNG bytes of the canvas's pixels, or empty when they cannot be coded.
 std::string EncodePng(const RasterCanvas& canvas) {
   const std::vector<Ink>& pixels = canvas.pixels();
   std::vector<uint8_t> indices(pixels.size());
-  for (size_t i = 0; i < pixels.size(); ++i) indices[i] = static_cast<uint8_t>(pixels[i]);
-  uint8_t colourMap[kInkCount * 3];
-  for (int i = 0; i < kInkCount; ++i) {
-    colourMap[3 * i] = static_cast<uint8_t>(kInkColours[i] >> 16);
-    colourMap[3 * i + 1] = static_cast<uint8_t>(kInkColours[i] >> 8);
-    colourMap[3 * i + 2] = static_cast<uint8_t>(kInkColours[i]);
+  uint8_t highest = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    indices[i] = static_cast<uint8_t>(pixels[i]);
+    highest = std::max(highest, indices[i]);
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(canvas.width());
-  image.height = static_cast<png_uint_32>(canvas.height());
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = kInkCount;
-  // Half the time for a file a third larger (12 KB for 800 x 600).
-  image.flags = PNG_IMAGE_FLAG_FAST;
-  // Once, into room for the largest PNG these pixels can make.
-  std::string png(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
-  png_alloc_size_t size = png.size();
-  const bool written =
-      png_image_write_to_memory(&image, png.data(), &size, 0, indices.data(), 0, colourMap) != 0;
-  png_image_free(&image);
-  if (!written) return {};
-  png.resize(size);
-  return png;
+  // The inks up to the last one drawn: a single curve's fit in 4 bits a pixel.
+  return IndexedPng(canvas.width(), canvas.height(), indices,
+                    std::vector<uint32_t>(kInkColours, kInkColours + highest + 1));
 }
 
 RasterCanvas CurveRaster(const TitrationFile& file, const CurveAnalysis& analysis, int scale) {

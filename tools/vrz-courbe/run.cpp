@@ -197,7 +197,7 @@ int RunCourbe(const std::vector<std::string>& arguments) {
                          titration.problem});
       if (titration.analysed) {
         // The legend names the file, without its folder.
-        const size_t slash = titration.input.rfind('/');
+        const size_t slash = titration.input.find_last_of(kPathSeparators);
         curves.push_back(
             {slash == std::string::npos ? titration.input : titration.input.substr(slash + 1),
              &titration.file, &titration.analysis});

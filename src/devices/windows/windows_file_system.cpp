@@ -60,6 +60,10 @@ int WindowsFileSystem::Sync(int fd) {
 
 int WindowsFileSystem::Close(int fd) { return ::CloseHandle(HandleOf(fd)) ? 0 : LastError(); }
 
+int WindowsFileSystem::SyncFolder(const std::string& drivePath) {
+  return IsPlainDrivePath(drivePath) ? 0 : FailedWith(HostFailure::kNotFound);
+}
+
 std::string WindowsFileSystem::HostPath(const std::string& drivePath) {
   if (!IsPlainDrivePath(drivePath)) return {};
   const std::u16string path = Utf16FromCp437(drivePath);

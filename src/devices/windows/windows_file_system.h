@@ -20,6 +20,12 @@ class WindowsFileSystem final : public FileSystem {
   // FlushFileBuffers: the data on the stick before "sauvegardés" shows.
   int Sync(int fd) override;
   int Close(int fd) override;
+  // Nothing more than the file's FlushFileBuffers: Windows documents that
+  // flush for files, and for a whole volume only with administrative rights;
+  // a folder has none a pupil's session can make. The file's flush writes
+  // its own directory entry on FAT, and sticks are written through by
+  // default (quick removal).
+  int SyncFolder(const std::string& drivePath) override;
   // The full path, in UTF-8.
   std::string HostPath(const std::string& drivePath) override;
 };

@@ -87,6 +87,47 @@ int WindowsRecoveryCalls::ListFiles(const std::string& path, std::vector<Directo
   return 0;
 }
 
+int WindowsRecoveryCalls::ReadFile(const std::string& path, size_t limit, std::string& contents) {
+  contents.clear();
+  const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  int result = 0;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) {
+    result = LastError();
+  } else if (static_cast<unsigned long long>(size.QuadPart) > limit) {
+    result = FailedWith(HostFailure::kFileTooLarge);
+  }
+  char chunk[4096];
+  while (result == 0) {
+    DWORD got = 0;
+    if (!::ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+      result = LastError();
+      break;
+    }
+    if (got == 0) break;
+    contents.append(chunk, got);
+    if (contents.size() > limit) result = FailedWith(HostFailure::kFileTooLarge);  // grown since
+  }
+  ::CloseHandle(file);
+  if (result < 0) contents.clear();
+  return result;
+}
+
+bool WindowsRecoveryCalls::ProcessIsRunning(long process) {
+  if (process <= 0) return false;
+  const HANDLE handle =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+  // Access denied: there, but another user's.
+  if (handle == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = ::GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
+  ::CloseHandle(handle);
+  return running;
+}
+
 std::string WindowsRecoveryCalls::ShownPath(const std::string& path) const {
   std::string shown = path;
   for (char& c : shown) {

@@ -23,6 +23,8 @@ class WindowsRecoveryCalls final : public RecoveryCalls {
   int Remove(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;
   int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
+  int ReadFile(const std::string& path, size_t limit, std::string& contents) override;
+  bool ProcessIsRunning(long process) override;
   // With "\" as Windows writes its paths (C:\Users\...\vrz\vrz-....RRR).
   std::string ShownPath(const std::string& path) const override;
 };

@@ -9,6 +9,7 @@
 
 #include "devices/windows/windows_file_system.h"
 #include "devices/windows/windows_serial_ports.h"
+#include "devices/windows/windows_text.h"
 #include "front_ends/win32_window/win32_window_front_end.h"
 #include "front_ends/windows/standard_streams.h"
 #include "front_ends/windows_console/windows_console_front_end.h"
@@ -78,8 +79,35 @@ Machine::FrontEndFactory SelectFrontEnd() {
   };
 }
 
+namespace {
+
+// vrz-courbe.exe beside vrz.exe, as the release puts it; none there, no
+// curve command in the end notes.
+std::string CurveProgramBesideThisOne() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() > 32768) return {};
+    path.resize(path.size() * 2);
+  }
+  path.erase(path.find_last_of(L"\\/") + 1);
+  path += L"vrz-courbe.exe";
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  return Utf8FromWide(path);
+}
+
+}  // namespace
+
 void AttachBackEnds(Machine& machine) {
   machine.files = std::make_unique<WindowsFileSystem>();
+  machine.curveProgram = CurveProgramBesideThisOne();
   AttachWindowsSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"));
 }
 
