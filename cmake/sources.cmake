@@ -37,6 +37,7 @@ set(VRZ_POSIX_ONLY
   tests/data/output_text_file_posix_test.cpp
   tests/data/export_files_posix_test.cpp
   tests/devices/drives_test.cpp
+  tests/devices/posix_failures_test.cpp
   tests/devices/recovery_store_test.cpp
   tests/devices/removable_media_test.cpp
   tests/devices/serial_adapters_test.cpp

@@ -5,62 +5,49 @@
 namespace vrz {
 
 HostFailure HostFailureForErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return HostFailure::kNotFound;
-    case ENOTDIR:
-      return HostFailure::kNotADirectory;
-    case EISDIR:
-      return HostFailure::kIsADirectory;
-    case ENAMETOOLONG:
-      return HostFailure::kNameTooLong;
-    case ELOOP:
-      return HostFailure::kLinkLoop;
-    case EMFILE:
-    case ENFILE:
-      return HostFailure::kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case ETXTBSY:
-      return HostFailure::kAccessDenied;
-    case EBUSY:
-    case EAGAIN:  // EWOULDBLOCK too: a lock another program holds
-      return HostFailure::kBusy;
-    case ENOMEM:
-      return HostFailure::kNoMemory;
-    case ENOSPC:
-      return HostFailure::kNoSpace;
+  struct Entry {
+    int error;
+    HostFailure failure;
+  };
+  static constexpr Entry kTable[] = {
+      {ENOENT, HostFailure::kNotFound},
+      {ENOTDIR, HostFailure::kNotADirectory},
+      {EISDIR, HostFailure::kIsADirectory},
+      {ENAMETOOLONG, HostFailure::kNameTooLong},
+      {ELOOP, HostFailure::kLinkLoop},
+      {EMFILE, HostFailure::kTooManyOpenFiles},
+      {ENFILE, HostFailure::kTooManyOpenFiles},
+      {EACCES, HostFailure::kAccessDenied},
+      {EPERM, HostFailure::kAccessDenied},
+      {ETXTBSY, HostFailure::kAccessDenied},
+      {EBUSY, HostFailure::kBusy},
+      {EAGAIN, HostFailure::kBusy},  // EWOULDBLOCK too: a lock another program holds
+      {ENOMEM, HostFailure::kNoMemory},
+      {ENOSPC, HostFailure::kNoSpace},
 #ifdef EDQUOT  // not every system has quotas, removable media or NFS
-    case EDQUOT:
-      return HostFailure::kQuotaExceeded;
+      {EDQUOT, HostFailure::kQuotaExceeded},
 #endif
-    case EFBIG:
-      return HostFailure::kFileTooLarge;
-    case EROFS:
-      return HostFailure::kReadOnly;
+      {EFBIG, HostFailure::kFileTooLarge},
+      {EROFS, HostFailure::kReadOnly},
 #ifdef ENOMEDIUM
-    case ENOMEDIUM:
+      {ENOMEDIUM, HostFailure::kNoDevice},
 #endif
 #ifdef ESTALE
-    case ESTALE:
+      {ESTALE, HostFailure::kNoDevice},
 #endif
-    case ENXIO:
-    case ENODEV:
-      return HostFailure::kNoDevice;
-    case EIO:
-      return HostFailure::kIoError;
-    case EEXIST:
-      return HostFailure::kExists;
-    case EBADF:
-      return HostFailure::kBadDescriptor;
-    case ENOTTY:
-    case EINVAL:
-      return HostFailure::kUnsupported;
-    case EINTR:
-      return HostFailure::kInterrupted;
-    default:
-      return HostFailure::kOther;
+      {ENXIO, HostFailure::kNoDevice},
+      {ENODEV, HostFailure::kNoDevice},
+      {EIO, HostFailure::kIoError},
+      {EEXIST, HostFailure::kExists},
+      {EBADF, HostFailure::kBadDescriptor},
+      {ENOTTY, HostFailure::kUnsupported},
+      {EINVAL, HostFailure::kUnsupported},
+      {EINTR, HostFailure::kInterrupted},
+  };
+  for (const Entry& entry : kTable) {
+    if (entry.error == error) return entry.failure;
   }
+  return HostFailure::kOther;
 }
 
 }  // namespace vrz

@@ -3,32 +3,31 @@
 namespace vrz {
 
 int FailureCodeFor(HostFailure failure) {
-  switch (failure) {
-    case HostFailure::kNotFound:
-    case HostFailure::kBadName:
-    case HostFailure::kNotADirectory:
-    case HostFailure::kNameTooLong:
-    case HostFailure::kLinkLoop:
-      return kPathNotFound;
-    case HostFailure::kTooManyOpenFiles:
-      return kTooManyOpenFiles;
-    case HostFailure::kAccessDenied:
-    case HostFailure::kIsADirectory:
-    case HostFailure::kBusy:
-      return kAccessDenied;
-    case HostFailure::kNoMemory:
-      return kNotEnoughMemory;
-    case HostFailure::kNoSpace:
-    case HostFailure::kQuotaExceeded:
-    case HostFailure::kFileTooLarge:
-      return kDiskWriteError;
-    case HostFailure::kReadOnly:
-      return kWriteProtected;
-    case HostFailure::kNoDevice:
-      return kDriveNotReady;
-    default:
-      return kGeneralFailure;
+  struct Entry {
+    HostFailure failure;
+    int code;
+  };
+  static constexpr Entry kTable[] = {
+      {HostFailure::kNotFound, kPathNotFound},
+      {HostFailure::kBadName, kPathNotFound},
+      {HostFailure::kNotADirectory, kPathNotFound},
+      {HostFailure::kNameTooLong, kPathNotFound},
+      {HostFailure::kLinkLoop, kPathNotFound},
+      {HostFailure::kTooManyOpenFiles, kTooManyOpenFiles},
+      {HostFailure::kAccessDenied, kAccessDenied},
+      {HostFailure::kIsADirectory, kAccessDenied},
+      {HostFailure::kBusy, kAccessDenied},
+      {HostFailure::kNoMemory, kNotEnoughMemory},
+      {HostFailure::kNoSpace, kDiskWriteError},
+      {HostFailure::kQuotaExceeded, kDiskWriteError},
+      {HostFailure::kFileTooLarge, kDiskWriteError},
+      {HostFailure::kReadOnly, kWriteProtected},
+      {HostFailure::kNoDevice, kDriveNotReady},
+  };
+  for (const Entry& entry : kTable) {
+    if (entry.failure == failure) return entry.code;
   }
+  return kGeneralFailure;  // kIoError, kDeviceFailed and the rest
 }
 
 std::string_view PhraseForFailure(int code) {

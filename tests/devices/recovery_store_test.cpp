@@ -732,5 +732,63 @@ TEST_F(RecoveryStoreTest, Texts) {
   for (const Reason& r : reasons) EXPECT_EQ(RecoveryFailureText(PosixFailure(r.error)), r.text) << r.error;
 }
 
+// What a run and the next one do through the store, seen from outside:
+// two versions kept in a new state directory, a version left by a run that
+// was killed taken in by the next run, which keeps its own and removes it
+// after its save.
+struct StoreOutcome {
+  int firstKept, secondKept, nextKept, removed;
+  bool works;
+  size_t recovered;
+  std::string version, takenIn;
+  std::set<std::string> namesBefore, namesAfter;
+  bool operator==(const StoreOutcome&) const = default;
+};
+
+// A signal that interrupts any one call of the store changes nothing: the
+// call is made again (a close only once: its descriptor is gone), and every
+// version, the taking in and the removal come out as when nothing
+// interrupts.
+TEST_F(RecoveryStoreTest, AnInterruptedCallIsMadeAgainWithTheSameResult) {
+  const auto run = [&](FaultyRecoveryCalls& through, const fs::path& where) {
+    StoreOutcome outcome{};
+    {
+      RecoveryStore first(through, where.string(), kStart, ReadVersion);
+      outcome.firstKept = Keep(first, 1);
+      outcome.secondKept = Keep(first, 2);
+      outcome.version = Contents(where / "vrz-2026-12-30-091827.RRR");
+    }
+    Put(where / ".vrz-4242-9.tmp", OnADrive(3));  // its run was killed mid-version
+    RecoveryStore next(through, where.string(), kNextStart, ReadVersion);
+    next.TakeInInterruptedVersions();
+    outcome.recovered = next.Recovered().size();
+    outcome.takenIn = Contents(where / "vrz-2026-12-30-091827.RRR");
+    outcome.nextKept = Keep(next, 4);
+    outcome.namesBefore = NamesIn(where);
+    outcome.removed = next.RemoveRunFile();
+    outcome.namesAfter = NamesIn(where);
+    outcome.works = next.Works();
+    return outcome;
+  };
+  FaultyRecoveryCalls plain;
+  const StoreOutcome expected = run(plain, root.path() / "plain" / "vrz");
+  ASSERT_EQ(expected.recovered, 1u);
+  ASSERT_EQ(expected.takenIn, OnADrive(3));
+  ASSERT_EQ(expected.namesAfter, std::set<std::string>{"vrz-2026-12-30-091827.RRR"});
+  const Call kinds[] = {Call::kMakeDirectory, Call::kCheckDirectory, Call::kCreate,
+                        Call::kWrite,         Call::kSync,           Call::kClose,
+                        Call::kRename,        Call::kRemove,         Call::kSyncDirectory,
+                        Call::kListFiles,     Call::kReadFile};
+  for (const Call kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ASSERT_GT(plain.Count(kind), 0) << "the run never makes that call";
+    FaultyRecoveryCalls interrupted;
+    interrupted.Fail(kind, 1, EINTR);
+    EXPECT_EQ(run(interrupted, root.path() / std::to_string(static_cast<int>(kind)) / "vrz"),
+              expected);
+    EXPECT_EQ(interrupted.Count(kind), plain.Count(kind) + (kind == Call::kClose ? 0 : 1));
+  }
+}
+
 }  // namespace
 }  // namespace vrz

@@ -42,11 +42,9 @@ class FileDescriptor {
 bool WriteWhole(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t written =
+        RetryOnEintr([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+    if (written < 0) return false;
     if (written == 0) {
       errno = ENOSPC;
       return false;
@@ -107,9 +105,8 @@ FileRead ReadTitrationBytes(const std::string& path) {
   }
   char buffer[8192];
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    const ssize_t got = RetryOnEintr([&] { return ::read(file.get(), buffer, sizeof buffer); });
     if (got < 0) {
-      if (errno == EINTR) continue;
       result.error = SystemErrorText(errno);
       return result;
     }
