@@ -11,7 +11,9 @@ namespace vrz {
 HostFailure HostFailureForErrno(int error);
 
 // An errno value as the file and recovery seams hand a failure back.
-inline int PosixFailure(int error) { return FailedWith(HostFailureForErrno(error), error); }
+inline int PosixFailure(int error) {
+  return FailedWith(HostFailureForErrno(error), error);
+}
 
 // Makes a POSIX call again for as long as a signal interrupts it (-1 with
 // errno EINTR): the one retry of the calls that report through errno (the

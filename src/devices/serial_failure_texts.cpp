@@ -13,14 +13,21 @@ struct SerialReason {
   const char* atLoss;
 };
 
-constexpr char kUnplugged[] = "adaptateur d\x82" "branch\x82 ?";
-constexpr char kAbsent[] = "ce port n'existe pas (adaptateur d\x82" "branch\x82 ?)";
+constexpr char kUnplugged[] =
+    "adaptateur d\x82"
+    "branch\x82 ?";
+constexpr char kAbsent[] =
+    "ce port n'existe pas (adaptateur d\x82"
+    "branch\x82 ?)";
 
 constexpr SerialReason kSerialReasons[] = {
     {HostFailure::kNotFound, kAbsent, kUnplugged},
     {HostFailure::kNoDevice, kAbsent, kUnplugged},
     {HostFailure::kDeviceFailed, kAbsent, kUnplugged},
-    {HostFailure::kIoError, "erreur d'entr\x82" "e-sortie", kUnplugged},
+    {HostFailure::kIoError,
+     "erreur d'entr\x82"
+     "e-sortie",
+     kUnplugged},
     {HostFailure::kAccessDenied, "acc\x8As refus\x82", "acc\x8As refus\x82"},
     {HostFailure::kBusy, "un autre programme utilise d\x82j\x85 le pH-m\x8Atre",
      "port utilis\x82 par un autre programme"},

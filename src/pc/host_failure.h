@@ -10,39 +10,53 @@ namespace vrz {
 // and every French text and every DOS failure code is chosen from the kind.
 enum class HostFailure : uint8_t {
   kNone = 0,
-  kNotFound,           // no such file, folder or drive
-  kBadName,            // a name the system does not accept as a path
-  kNotADirectory,      // a file where the path needs a folder
-  kIsADirectory,       // a folder where a file was expected
+  kNotFound,       // no such file, folder or drive
+  kBadName,        // a name the system does not accept as a path
+  kNotADirectory,  // a file where the path needs a folder
+  kIsADirectory,   // a folder where a file was expected
   kNameTooLong,
-  kLinkLoop,           // too many symbolic links on the way
+  kLinkLoop,  // too many symbolic links on the way
   kTooManyOpenFiles,
   kAccessDenied,
-  kBusy,               // held by another program
+  kBusy,  // held by another program
   kNoMemory,
-  kNoSpace,            // the disk is full
-  kQuotaExceeded,      // the user's share of the disk is used up
+  kNoSpace,        // the disk is full
+  kQuotaExceeded,  // the user's share of the disk is used up
   kFileTooLarge,
-  kReadOnly,           // a read-only or write-protected disk
-  kNoDevice,           // no medium, a device unplugged or gone
-  kDeviceFailed,       // the device stopped answering its commands
-  kIoError,            // an input-output error on the device
-  kExists,             // something of that name is there already
-  kBadDescriptor,      // a file or port that is not open
-  kUnsupported,        // a call that does not apply to that file or device
-  kInterrupted,        // a signal came first: the call is made again
-  kOther,              // none of the above: the system's number says which
+  kReadOnly,       // a read-only or write-protected disk
+  kNoDevice,       // no medium, a device unplugged or gone
+  kDeviceFailed,   // the device stopped answering its commands
+  kIoError,        // an input-output error on the device
+  kExists,         // something of that name is there already
+  kBadDescriptor,  // a file or port that is not open
+  kUnsupported,    // a call that does not apply to that file or device
+  kInterrupted,    // a signal came first: the call is made again
+  kOther,          // none of the above: the system's number says which
 };
 
 // Every kind, for the tables' tests.
 inline constexpr HostFailure kEveryHostFailure[] = {
-    HostFailure::kNotFound,      HostFailure::kBadName,           HostFailure::kNotADirectory,
-    HostFailure::kIsADirectory,  HostFailure::kNameTooLong,       HostFailure::kLinkLoop,
-    HostFailure::kTooManyOpenFiles, HostFailure::kAccessDenied,   HostFailure::kBusy,
-    HostFailure::kNoMemory,      HostFailure::kNoSpace,           HostFailure::kQuotaExceeded,
-    HostFailure::kFileTooLarge,  HostFailure::kReadOnly,          HostFailure::kNoDevice,
-    HostFailure::kDeviceFailed,  HostFailure::kIoError,           HostFailure::kExists,
-    HostFailure::kBadDescriptor, HostFailure::kUnsupported,       HostFailure::kInterrupted,
+    HostFailure::kNotFound,
+    HostFailure::kBadName,
+    HostFailure::kNotADirectory,
+    HostFailure::kIsADirectory,
+    HostFailure::kNameTooLong,
+    HostFailure::kLinkLoop,
+    HostFailure::kTooManyOpenFiles,
+    HostFailure::kAccessDenied,
+    HostFailure::kBusy,
+    HostFailure::kNoMemory,
+    HostFailure::kNoSpace,
+    HostFailure::kQuotaExceeded,
+    HostFailure::kFileTooLarge,
+    HostFailure::kReadOnly,
+    HostFailure::kNoDevice,
+    HostFailure::kDeviceFailed,
+    HostFailure::kIoError,
+    HostFailure::kExists,
+    HostFailure::kBadDescriptor,
+    HostFailure::kUnsupported,
+    HostFailure::kInterrupted,
     HostFailure::kOther,
 };
 

@@ -38,7 +38,9 @@ TEST(FailureTextsTest, EveryKindHasWordsInEachFamily) {
 // The words a user already reads, and the ones chosen where two copies had
 // drifted apart.
 TEST(FailureTextsTest, TheSerialLinesSayWhatWentWrong) {
-  const std::string unplugged = "adaptateur d\x82" "branch\x82 ?";
+  const std::string unplugged =
+      "adaptateur d\x82"
+      "branch\x82 ?";
   struct Case {
     HostFailure failure;
     std::string atOpen;
@@ -48,7 +50,10 @@ TEST(FailureTextsTest, TheSerialLinesSayWhatWentWrong) {
       {HostFailure::kNotFound, "ce port n'existe pas (" + unplugged + ")", unplugged},
       {HostFailure::kNoDevice, "ce port n'existe pas (" + unplugged + ")", unplugged},
       {HostFailure::kDeviceFailed, "ce port n'existe pas (" + unplugged + ")", unplugged},
-      {HostFailure::kIoError, "erreur d'entr\x82" "e-sortie", unplugged},
+      {HostFailure::kIoError,
+       "erreur d'entr\x82"
+       "e-sortie",
+       unplugged},
       {HostFailure::kAccessDenied, "acc\x8As refus\x82", "acc\x8As refus\x82"},
       {HostFailure::kBusy, "un autre programme utilise d\x82j\x85 le pH-m\x8Atre",
        "port utilis\x82 par un autre programme"},

@@ -44,8 +44,13 @@ TEST(HostFailureTest, RetryOnInterruptMakesTheCallAgainOnlyWhenInterrupted) {
     long outcome;
   };
   const Case cases[] = {
-      {0, 7}, {1, 7}, {3, 7}, {0, 0}, {2, 0},
-      {0, FailedWith(HostFailure::kNoSpace, 28)}, {1, FailedWith(HostFailure::kNoSpace, 28)},
+      {0, 7},
+      {1, 7},
+      {3, 7},
+      {0, 0},
+      {2, 0},
+      {0, FailedWith(HostFailure::kNoSpace, 28)},
+      {1, FailedWith(HostFailure::kNoSpace, 28)},
   };
   for (const Case& c : cases) {
     int calls = 0;
@@ -64,17 +69,28 @@ TEST(HostFailureTest, EachKindGivesTheFailureCodeDosGave) {
     int code;
   };
   const Case cases[] = {
-      {HostFailure::kNotFound, kPathNotFound},       {HostFailure::kBadName, kPathNotFound},
-      {HostFailure::kNotADirectory, kPathNotFound},  {HostFailure::kNameTooLong, kPathNotFound},
-      {HostFailure::kLinkLoop, kPathNotFound},       {HostFailure::kTooManyOpenFiles, kTooManyOpenFiles},
-      {HostFailure::kAccessDenied, kAccessDenied},   {HostFailure::kIsADirectory, kAccessDenied},
-      {HostFailure::kBusy, kAccessDenied},           {HostFailure::kNoMemory, kNotEnoughMemory},
-      {HostFailure::kNoSpace, kDiskWriteError},      {HostFailure::kQuotaExceeded, kDiskWriteError},
-      {HostFailure::kFileTooLarge, kDiskWriteError}, {HostFailure::kReadOnly, kWriteProtected},
-      {HostFailure::kNoDevice, kDriveNotReady},      {HostFailure::kDeviceFailed, kGeneralFailure},
-      {HostFailure::kIoError, kGeneralFailure},      {HostFailure::kExists, kGeneralFailure},
-      {HostFailure::kBadDescriptor, kGeneralFailure}, {HostFailure::kUnsupported, kGeneralFailure},
-      {HostFailure::kInterrupted, kGeneralFailure},  {HostFailure::kOther, kGeneralFailure},
+      {HostFailure::kNotFound, kPathNotFound},
+      {HostFailure::kBadName, kPathNotFound},
+      {HostFailure::kNotADirectory, kPathNotFound},
+      {HostFailure::kNameTooLong, kPathNotFound},
+      {HostFailure::kLinkLoop, kPathNotFound},
+      {HostFailure::kTooManyOpenFiles, kTooManyOpenFiles},
+      {HostFailure::kAccessDenied, kAccessDenied},
+      {HostFailure::kIsADirectory, kAccessDenied},
+      {HostFailure::kBusy, kAccessDenied},
+      {HostFailure::kNoMemory, kNotEnoughMemory},
+      {HostFailure::kNoSpace, kDiskWriteError},
+      {HostFailure::kQuotaExceeded, kDiskWriteError},
+      {HostFailure::kFileTooLarge, kDiskWriteError},
+      {HostFailure::kReadOnly, kWriteProtected},
+      {HostFailure::kNoDevice, kDriveNotReady},
+      {HostFailure::kDeviceFailed, kGeneralFailure},
+      {HostFailure::kIoError, kGeneralFailure},
+      {HostFailure::kExists, kGeneralFailure},
+      {HostFailure::kBadDescriptor, kGeneralFailure},
+      {HostFailure::kUnsupported, kGeneralFailure},
+      {HostFailure::kInterrupted, kGeneralFailure},
+      {HostFailure::kOther, kGeneralFailure},
   };
   ASSERT_EQ(std::size(cases), std::size(kEveryHostFailure));
   for (const Case& c : cases) {
