@@ -6,6 +6,7 @@
 #include "devices/windows/windows_recovery_calls.h"
 #endif
 #include "main/composition.h"
+#include "main/credit_file.h"
 #include "main/last_words.h"
 #include "main/recovery_backup.h"
 #include "pc/machine.h"
@@ -23,9 +24,10 @@ int main(int argc, char** argv) {
   vrz::PosixRecoveryCalls recoveryCalls;
   const std::string stateDirectory = vrz::StateDirectoryFromEnvironment();
 #endif
+  const std::string creditLine = vrz::CreditLineFromFile(vrz::CreditFilePath());
   vrz::RecoveryBackup backup(recoveryCalls, stateDirectory, vrz::StartNow());
   backup.TakeInInterruptedVersions();
   vrz::Machine machine(vrz::SelectFrontEnd());
   vrz::AttachBackEnds(machine);
-  return vrz::RunProgram(machine, arguments, backup);
+  return vrz::RunProgram(machine, arguments, backup, creditLine);
 }
