@@ -27,7 +27,8 @@ int LastFailure() { return PosixFailure(errno); }
 
 int PosixFileSystem::Create(const std::string& drivePath) {
   std::string path;
-  if (const int error = HostPathForDrivePath(drivePath, path); error != 0) return PosixFailure(error);
+  if (const int error = HostPathForDrivePath(drivePath, path); error != 0)
+    return PosixFailure(error);
   // A file of that name not there yet: ours, whatever the mask leaves of it.
   const int created = ::open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
   if (created >= 0) return created;

@@ -421,7 +421,8 @@ RecoveryStore::Leftover RecoveryStore::TakeIn(const std::string& temporaryName,
   const int read = calls_.ReadFile(temporaryPath, kMaxVersionBytes, bytes);
   // What cannot be looked at is not thrown away.
   if (read < 0) {
-    return FailureOf(read) == HostFailure::kFileTooLarge ? Leftover::kNothingNewer : Leftover::kKept;
+    return FailureOf(read) == HostFailure::kFileTooLarge ? Leftover::kNothingNewer
+                                                         : Leftover::kKept;
   }
   const VersionRead version = readVersion_ ? readVersion_(bytes) : VersionRead{};
   StartDateTime start;

@@ -106,20 +106,27 @@ TEST_P(OutputTextFileFaultTest, LeavesThePendingFailureAndItsPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, OutputTextFileFaultTest,
     ::testing::Values(
-        FaultCase{"CreateReadOnlyFile", Call::kCreate, 1, HostFailure::kAccessDenied, 5, IoPlace::kCreate},
-        FaultCase{"CreateWriteProtected", Call::kCreate, 1, HostFailure::kReadOnly, 150, IoPlace::kCreate},
+        FaultCase{"CreateReadOnlyFile", Call::kCreate, 1, HostFailure::kAccessDenied, 5,
+                  IoPlace::kCreate},
+        FaultCase{"CreateWriteProtected", Call::kCreate, 1, HostFailure::kReadOnly, 150,
+                  IoPlace::kCreate},
         FaultCase{"CreateIoError", Call::kCreate, 1, HostFailure::kIoError, 162, IoPlace::kCreate},
-        FaultCase{"FullBlockDiskFull", Call::kWrite, 1, HostFailure::kNoSpace, 101, IoPlace::kWrite},
+        FaultCase{"FullBlockDiskFull", Call::kWrite, 1, HostFailure::kNoSpace, 101,
+                  IoPlace::kWrite},
         FaultCase{"FullBlockNoProgress", Call::kWrite, 1, HostFailure::kNone, 101, IoPlace::kWrite},
-        FaultCase{"FullBlockDeviceGone", Call::kWrite, 1, HostFailure::kNoDevice, 152, IoPlace::kWrite},
+        FaultCase{"FullBlockDeviceGone", Call::kWrite, 1, HostFailure::kNoDevice, 152,
+                  IoPlace::kWrite},
         FaultCase{"LastBlockIoError", Call::kWrite, 2, HostFailure::kIoError, 162, IoPlace::kClose},
         FaultCase{"SyncIoError", Call::kSync, 1, HostFailure::kIoError, 162, IoPlace::kClose},
         FaultCase{"SyncDiskFull", Call::kSync, 1, HostFailure::kNoSpace, 101, IoPlace::kClose},
         FaultCase{"CloseIoError", Call::kClose, 1, HostFailure::kIoError, 162, IoPlace::kClose},
         // The data is on the disk but perhaps not its name: not a file saved.
-        FaultCase{"FolderSyncIoError", Call::kSyncFolder, 1, HostFailure::kIoError, 162, IoPlace::kClose},
-        FaultCase{"FolderSyncDiskFull", Call::kSyncFolder, 1, HostFailure::kNoSpace, 101, IoPlace::kClose},
-        FaultCase{"FolderSyncStickPulled", Call::kSyncFolder, 1, HostFailure::kNoDevice, 152, IoPlace::kClose}),
+        FaultCase{"FolderSyncIoError", Call::kSyncFolder, 1, HostFailure::kIoError, 162,
+                  IoPlace::kClose},
+        FaultCase{"FolderSyncDiskFull", Call::kSyncFolder, 1, HostFailure::kNoSpace, 101,
+                  IoPlace::kClose},
+        FaultCase{"FolderSyncStickPulled", Call::kSyncFolder, 1, HostFailure::kNoDevice, 152,
+                  IoPlace::kClose}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
@@ -139,7 +146,6 @@ TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.TakeIoFailure(), 101);
 }
-
 
 TEST_F(OutputTextFileTest, AFileNameThatIsADirectoryIsAccessDenied) {
   std::filesystem::create_directory(PathOf("ESSAI.RRR"));

@@ -729,7 +729,9 @@ TEST_F(RecoveryStoreTest, Texts) {
       {ENOMEDIUM, "le disque n'est plus accessible"},
       {EBADMSG, "erreur syst\x8Ame 74"},
   };
-  for (const Reason& r : reasons) EXPECT_EQ(RecoveryFailureText(PosixFailure(r.error)), r.text) << r.error;
+  for (const Reason& r : reasons) {
+    EXPECT_EQ(RecoveryFailureText(PosixFailure(r.error)), r.text) << r.error;
+  }
 }
 
 // What a run and the next one do through the store, seen from outside:

@@ -148,7 +148,8 @@ TEST_F(WindowsFileSystemTest, RecoveryCallsKeepTheirPromises) {
   const std::string base = folder_.generic_string();
   EXPECT_EQ(calls.MakeDirectory(base + "/vrz", 0700), 0);
   EXPECT_EQ(FailureOf(calls.MakeDirectory(base + "/vrz", 0700)), HostFailure::kExists);
-  EXPECT_EQ(FailureOf(calls.MakeDirectory(folder_.root_name().string(), 0700)), HostFailure::kExists);
+  EXPECT_EQ(FailureOf(calls.MakeDirectory(folder_.root_name().string(), 0700)),
+            HostFailure::kExists);
   EXPECT_EQ(calls.CheckDirectory(base + "/vrz"), 0);
   const int fd = calls.CreateExclusive(base + "/vrz/.vrz-1-1.tmp");
   ASSERT_GE(fd, 0);
@@ -156,10 +157,12 @@ TEST_F(WindowsFileSystemTest, RecoveryCallsKeepTheirPromises) {
   EXPECT_EQ(calls.Sync(fd), 0);
   EXPECT_EQ(calls.Close(fd), 0);
   EXPECT_EQ(FailureOf(calls.CreateExclusive(base + "/vrz/.vrz-1-1.tmp")), HostFailure::kExists);
-  EXPECT_EQ(FailureOf(calls.CheckDirectory(base + "/vrz/.vrz-1-1.tmp")), HostFailure::kNotADirectory);
+  EXPECT_EQ(FailureOf(calls.CheckDirectory(base + "/vrz/.vrz-1-1.tmp")),
+            HostFailure::kNotADirectory);
   EXPECT_EQ(calls.Rename(base + "/vrz/.vrz-1-1.tmp", base + "/vrz/a.RRR", false), 0);
   std::ofstream(folder_ / "vrz" / "b.RRR") << "b";
-  EXPECT_EQ(FailureOf(calls.Rename(base + "/vrz/a.RRR", base + "/vrz/b.RRR", false)), HostFailure::kExists);
+  EXPECT_EQ(FailureOf(calls.Rename(base + "/vrz/a.RRR", base + "/vrz/b.RRR", false)),
+            HostFailure::kExists);
   EXPECT_EQ(calls.Rename(base + "/vrz/a.RRR", base + "/vrz/b.RRR", true), 0);
   EXPECT_EQ(Contents(folder_ / "vrz" / "b.RRR"), "abc");
   std::filesystem::create_directory(folder_ / "vrz" / "dossier");
