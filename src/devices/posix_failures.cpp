@@ -37,6 +37,10 @@ HostFailure HostFailureForErrno(int error) {
 #endif
       {ENXIO, HostFailure::kNoDevice},
       {ENODEV, HostFailure::kNoDevice},
+      {ENETDOWN, HostFailure::kNetworkDown},
+      {ENETUNREACH, HostFailure::kNetworkDown},
+      {EHOSTDOWN, HostFailure::kNetworkDown},
+      {EHOSTUNREACH, HostFailure::kNetworkDown},
       {EIO, HostFailure::kIoError},
       {EEXIST, HostFailure::kExists},
       {EBADF, HostFailure::kBadDescriptor},

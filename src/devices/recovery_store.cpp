@@ -205,6 +205,7 @@ constexpr RecoveryReason kRecoveryReasons[] = {
     {HostFailure::kReadOnly, "le disque est en lecture seule"},
     {HostFailure::kNoDevice, "le disque n'est plus accessible"},
     {HostFailure::kDeviceFailed, "erreur d'entr\x82\x65-sortie sur le disque"},
+    {HostFailure::kNetworkDown, "le r\x82seau ne r\x82pond pas"},
     {HostFailure::kIoError, "erreur d'entr\x82\x65-sortie sur le disque"},
     {HostFailure::kBadDescriptor, "le fichier n'est pas ouvert"},
     {HostFailure::kUnsupported, "le disque ne permet pas cette op\x82ration"},

@@ -24,6 +24,7 @@ constexpr SerialReason kSerialReasons[] = {
     {HostFailure::kNotFound, kAbsent, kUnplugged},
     {HostFailure::kNoDevice, kAbsent, kUnplugged},
     {HostFailure::kDeviceFailed, kAbsent, kUnplugged},
+    {HostFailure::kNetworkDown, "le r\x82seau ne r\x82pond pas", "le r\x82seau ne r\x82pond pas"},
     {HostFailure::kIoError,
      "erreur d'entr\x82"
      "e-sortie",

@@ -24,7 +24,8 @@ namespace vrz {
 //   a write or close on a file that is not open              103  file not open
 //   kReadOnly                                                150  write-protected disk
 //   kNoDevice                                                152  drive not ready
-//   kIoError, kDeviceFailed and every other kind             162  general failure of the device
+//   kIoError, kDeviceFailed, kNetworkDown and every other
+//     kind                                                   162  general failure of the device
 enum FailureCode : int {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,

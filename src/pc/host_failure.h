@@ -26,6 +26,7 @@ enum class HostFailure : uint8_t {
   kReadOnly,       // a read-only or write-protected disk
   kNoDevice,       // no medium, a device unplugged or gone
   kDeviceFailed,   // the device stopped answering its commands
+  kNetworkDown,    // the network or the machine behind a share does not answer
   kIoError,        // an input-output error on the device
   kExists,         // something of that name is there already
   kBadDescriptor,  // a file or port that is not open
@@ -36,28 +37,14 @@ enum class HostFailure : uint8_t {
 
 // Every kind, for the tables' tests.
 inline constexpr HostFailure kEveryHostFailure[] = {
-    HostFailure::kNotFound,
-    HostFailure::kBadName,
-    HostFailure::kNotADirectory,
-    HostFailure::kIsADirectory,
-    HostFailure::kNameTooLong,
-    HostFailure::kLinkLoop,
-    HostFailure::kTooManyOpenFiles,
-    HostFailure::kAccessDenied,
-    HostFailure::kBusy,
-    HostFailure::kNoMemory,
-    HostFailure::kNoSpace,
-    HostFailure::kQuotaExceeded,
-    HostFailure::kFileTooLarge,
-    HostFailure::kReadOnly,
-    HostFailure::kNoDevice,
-    HostFailure::kDeviceFailed,
-    HostFailure::kIoError,
-    HostFailure::kExists,
-    HostFailure::kBadDescriptor,
-    HostFailure::kUnsupported,
-    HostFailure::kInterrupted,
-    HostFailure::kOther,
+    HostFailure::kNotFound,         HostFailure::kBadName,       HostFailure::kNotADirectory,
+    HostFailure::kIsADirectory,     HostFailure::kNameTooLong,   HostFailure::kLinkLoop,
+    HostFailure::kTooManyOpenFiles, HostFailure::kAccessDenied,  HostFailure::kBusy,
+    HostFailure::kNoMemory,         HostFailure::kNoSpace,       HostFailure::kQuotaExceeded,
+    HostFailure::kFileTooLarge,     HostFailure::kReadOnly,      HostFailure::kNoDevice,
+    HostFailure::kDeviceFailed,     HostFailure::kNetworkDown,   HostFailure::kIoError,
+    HostFailure::kExists,           HostFailure::kBadDescriptor, HostFailure::kUnsupported,
+    HostFailure::kInterrupted,      HostFailure::kOther,
 };
 
 // How the file and recovery seams hand a failure back in their int result:

@@ -35,6 +35,8 @@ TEST(PosixFailuresTest, EachErrnoIsClassifiedOnce) {
       {ESTALE, HostFailure::kNoDevice},
       {ENXIO, HostFailure::kNoDevice},
       {ENODEV, HostFailure::kNoDevice},
+      {ENETUNREACH, HostFailure::kNetworkDown},
+      {EHOSTDOWN, HostFailure::kNetworkDown},
       {EIO, HostFailure::kIoError},
       {EEXIST, HostFailure::kExists},
       {EBADF, HostFailure::kBadDescriptor},

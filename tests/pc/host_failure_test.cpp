@@ -85,6 +85,7 @@ TEST(HostFailureTest, EachKindGivesTheFailureCodeDosGave) {
       {HostFailure::kReadOnly, kWriteProtected},
       {HostFailure::kNoDevice, kDriveNotReady},
       {HostFailure::kDeviceFailed, kGeneralFailure},
+      {HostFailure::kNetworkDown, kGeneralFailure},
       {HostFailure::kIoError, kGeneralFailure},
       {HostFailure::kExists, kGeneralFailure},
       {HostFailure::kBadDescriptor, kGeneralFailure},

@@ -25,6 +25,7 @@ constexpr Reason kReasons[] = {
     {HostFailure::kReadOnly, "disque en lecture seule"},
     {HostFailure::kNoDevice, "disque non pr\u00eat"},
     {HostFailure::kDeviceFailed, "erreur d'entr\u00e9e-sortie sur le disque"},
+    {HostFailure::kNetworkDown, "le r\u00e9seau ne r\u00e9pond pas"},
     {HostFailure::kIoError, "erreur d'entr\u00e9e-sortie sur le disque"},
     {HostFailure::kExists, "un fichier temporaire de ce nom existe d\u00e9j\u00e0"},
     {HostFailure::kBadDescriptor, "fichier non ouvert"},
