@@ -148,11 +148,16 @@ bool RecoveryFileIsOlder(std::string_view a, std::string_view b) {
   return SuffixOf(a) < SuffixOf(b);
 }
 
+// The words of the recovery comment around its date and time, written and
+// read back.
+constexpr const char* kStartedOn = "Titrage commencé le "_cp437;
+constexpr const char* kAt = " à "_cp437;
+
 std::string RecoveryComment(const StartDateTime& start) {
   char text[64];
-  std::snprintf(text, sizeof text, "Titrage commenc\x82 le %02d/%02d/%04d \x85 %02d:%02d:%02d",
+  std::snprintf(text, sizeof text, "%s%02d/%02d/%04d%s%02d:%02d:%02d", kStartedOn,
                 Clamped(start.day, 0, 99), Clamped(start.month, 0, 99),
-                Clamped(start.year, 0, 9999), Clamped(start.hour, 0, 99),
+                Clamped(start.year, 0, 9999), kAt, Clamped(start.hour, 0, 99),
                 Clamped(start.minute, 0, 99), Clamped(start.second, 0, 99));
   return text;
 }
@@ -161,10 +166,10 @@ bool StartFromRecoveryComment(std::string_view comment, StartDateTime& start) {
   StartDateTime read;
   size_t at = 0;
   const bool parsed =
-      ReadText(comment, at, "Titrage commenc\x82 le ") && ReadNumber(comment, at, 2, read.day) &&
+      ReadText(comment, at, kStartedOn) && ReadNumber(comment, at, 2, read.day) &&
       ReadText(comment, at, "/") && ReadNumber(comment, at, 2, read.month) &&
       ReadText(comment, at, "/") && ReadNumber(comment, at, 4, read.year) &&
-      ReadText(comment, at, " \x85 ") && ReadNumber(comment, at, 2, read.hour) &&
+      ReadText(comment, at, kAt) && ReadNumber(comment, at, 2, read.hour) &&
       ReadText(comment, at, ":") && ReadNumber(comment, at, 2, read.minute) &&
       ReadText(comment, at, ":") && ReadNumber(comment, at, 2, read.second) && at == comment.size();
   if (!parsed) return false;
@@ -175,8 +180,8 @@ bool StartFromRecoveryComment(std::string_view comment, StartDateTime& start) {
 std::string PointsKeptLine(int points, std::string_view path) {
   if (points <= 0) return "";
   const std::string where = Cp437FromUtf8(path);
-  if (points == 1) return "1 point de mesure est conserv\x82 dans " + where;
-  return std::to_string(points) + " points de mesure sont conserv\x82s dans " + where;
+  if (points == 1) return "1 point de mesure est conservé dans "_cp437 + where;
+  return std::to_string(points) + " points de mesure sont conservés dans "_cp437 + where;
 }
 
 namespace {
@@ -196,20 +201,20 @@ constexpr RecoveryReason kRecoveryReasons[] = {
     {HostFailure::kNameTooLong, "le chemin est trop long"},
     {HostFailure::kLinkLoop, "trop de liens symboliques"},
     {HostFailure::kTooManyOpenFiles, "trop de fichiers sont ouverts"},
-    {HostFailure::kAccessDenied, "l'acc\x8As est refus\x82"},
-    {HostFailure::kBusy, "le fichier est utilis\x82 par un autre programme"},
-    {HostFailure::kNoMemory, "la m\x82moire est insuffisante"},
+    {HostFailure::kAccessDenied, "l'accès est refusé"_cp437},
+    {HostFailure::kBusy, "le fichier est utilisé par un autre programme"_cp437},
+    {HostFailure::kNoMemory, "la mémoire est insuffisante"_cp437},
     {HostFailure::kNoSpace, "le disque est plein"},
     {HostFailure::kQuotaExceeded, "le disque est plein"},
     {HostFailure::kFileTooLarge, "le fichier est trop grand"},
     {HostFailure::kReadOnly, "le disque est en lecture seule"},
     {HostFailure::kNoDevice, "le disque n'est plus accessible"},
-    {HostFailure::kDeviceFailed, "erreur d'entr\x82\x65-sortie sur le disque"},
-    {HostFailure::kNetworkDown, "le r\x82seau ne r\x82pond pas"},
-    {HostFailure::kIoError, "erreur d'entr\x82\x65-sortie sur le disque"},
+    {HostFailure::kDeviceFailed, "erreur d'entrée-sortie sur le disque"_cp437},
+    {HostFailure::kNetworkDown, "le réseau ne répond pas"_cp437},
+    {HostFailure::kIoError, "erreur d'entrée-sortie sur le disque"_cp437},
     {HostFailure::kBadDescriptor, "le fichier n'est pas ouvert"},
-    {HostFailure::kUnsupported, "le disque ne permet pas cette op\x82ration"},
-    {HostFailure::kInterrupted, "l'op\x82ration a \x82t\x82 interrompue"},
+    {HostFailure::kUnsupported, "le disque ne permet pas cette opération"_cp437},
+    {HostFailure::kInterrupted, "l'opération a été interrompue"_cp437},
 };
 
 }  // namespace
@@ -219,23 +224,23 @@ std::string RecoveryFailureText(int failure) {
   for (const RecoveryReason& reason : kRecoveryReasons) {
     if (reason.failure == kind) return reason.text;
   }
-  return "erreur syst\x8Ame " + std::to_string(SystemCodeOf(failure));
+  return "erreur système "_cp437 + std::to_string(SystemCodeOf(failure));
 }
 
 std::string RecoveredVersionLine(int points, std::string_view path) {
   if (points <= 0) return "";
-  return "Titrage interrompu retrouv\x82 : " + PointsKeptLine(points, path);
+  return "Titrage interrompu retrouvé : "_cp437 + PointsKeptLine(points, path);
 }
 
 std::string RunFileLeftLine(std::string_view path, int failure) {
-  return "Le fichier de secours " + Cp437FromUtf8(path) + " n'a pas pu \x88tre effac\x82 : " +
+  return "Le fichier de secours " + Cp437FromUtf8(path) + " n'a pas pu être effacé : "_cp437 +
          RecoveryFailureText(failure);
 }
 
 std::string NotKeptNotice(std::string_view directory, int failure) {
-  const std::string start = "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours";
+  const std::string start = "Les mesures n'ont pas pu être conservées en secours"_cp437;
   if (directory.empty()) {
-    return start + " : aucun dossier personnel n'est d\x82\x66ini (HOME)";
+    return start + " : aucun dossier personnel n'est défini (HOME)"_cp437;
   }
   return start + " dans " + Cp437FromUtf8(directory) + " : " + RecoveryFailureText(failure);
 }

@@ -1,5 +1,6 @@
 #include "devices/serial_failure_texts.h"
 
+#include "pc/cp437.h"
 #include "pc/link_notice.h"
 
 namespace vrz {
@@ -13,44 +14,38 @@ struct SerialReason {
   const char* atLoss;
 };
 
-constexpr char kUnplugged[] =
-    "adaptateur d\x82"
-    "branch\x82 ?";
-constexpr char kAbsent[] =
-    "ce port n'existe pas (adaptateur d\x82"
-    "branch\x82 ?)";
+constexpr const char* kUnplugged = "adaptateur débranché ?"_cp437;
+constexpr const char* kAbsent = "ce port n'existe pas (adaptateur débranché ?)"_cp437;
 
 constexpr SerialReason kSerialReasons[] = {
     {HostFailure::kNotFound, kAbsent, kUnplugged},
     {HostFailure::kNoDevice, kAbsent, kUnplugged},
     {HostFailure::kDeviceFailed, kAbsent, kUnplugged},
-    {HostFailure::kNetworkDown, "le r\x82seau ne r\x82pond pas", "le r\x82seau ne r\x82pond pas"},
-    {HostFailure::kIoError,
-     "erreur d'entr\x82"
-     "e-sortie",
-     kUnplugged},
-    {HostFailure::kAccessDenied, "acc\x8As refus\x82", "acc\x8As refus\x82"},
-    {HostFailure::kBusy, "un autre programme utilise d\x82j\x85 le pH-m\x8Atre",
-     "port utilis\x82 par un autre programme"},
-    {HostFailure::kUnsupported, "ce n'est pas un port s\x82rie", "ce n'est pas un port s\x82rie"},
+    {HostFailure::kNetworkDown, "le réseau ne répond pas"_cp437, "le réseau ne répond pas"_cp437},
+    {HostFailure::kIoError, "erreur d'entrée-sortie"_cp437, kUnplugged},
+    {HostFailure::kAccessDenied, "accès refusé"_cp437, "accès refusé"_cp437},
+    {HostFailure::kBusy, "un autre programme utilise déjà le pH-mètre"_cp437,
+     "port utilisé par un autre programme"_cp437},
+    {HostFailure::kUnsupported, "ce n'est pas un port série"_cp437,
+     "ce n'est pas un port série"_cp437},
     {HostFailure::kBadName, "ce nom n'est pas celui d'un port", "ce nom n'est pas celui d'un port"},
-    {HostFailure::kIsADirectory, "c'est un dossier, pas un port s\x82rie",
-     "c'est un dossier, pas un port s\x82rie"},
-    {HostFailure::kNotADirectory, "un \x82l\x82ment du chemin n'est pas un dossier",
-     "un \x82l\x82ment du chemin n'est pas un dossier"},
+    {HostFailure::kIsADirectory, "c'est un dossier, pas un port série"_cp437,
+     "c'est un dossier, pas un port série"_cp437},
+    {HostFailure::kNotADirectory, "un élément du chemin n'est pas un dossier"_cp437,
+     "un élément du chemin n'est pas un dossier"_cp437},
     {HostFailure::kLinkLoop, "trop de liens symboliques", "trop de liens symboliques"},
     {HostFailure::kNameTooLong, "chemin trop long", "chemin trop long"},
     {HostFailure::kTooManyOpenFiles, "trop de fichiers sont ouverts",
      "trop de fichiers sont ouverts"},
-    {HostFailure::kNoMemory, "m\x82moire insuffisante", "m\x82moire insuffisante"},
-    {HostFailure::kReadOnly, "syst\x8Ame de fichiers en lecture seule",
-     "syst\x8Ame de fichiers en lecture seule"},
+    {HostFailure::kNoMemory, "mémoire insuffisante"_cp437, "mémoire insuffisante"_cp437},
+    {HostFailure::kReadOnly, "système de fichiers en lecture seule"_cp437,
+     "système de fichiers en lecture seule"_cp437},
     {HostFailure::kNoSpace, "disque plein", "disque plein"},
-    {HostFailure::kQuotaExceeded, "quota de disque d\x82pass\x82", "quota de disque d\x82pass\x82"},
+    {HostFailure::kQuotaExceeded, "quota de disque dépassé"_cp437, "quota de disque dépassé"_cp437},
     {HostFailure::kFileTooLarge, "fichier trop grand", "fichier trop grand"},
-    {HostFailure::kExists, "ce nom est d\x82j\x85 pris", "ce nom est d\x82j\x85 pris"},
-    {HostFailure::kBadDescriptor, "port ferm\x82", "port ferm\x82"},
-    {HostFailure::kInterrupted, "op\x82ration interrompue", "op\x82ration interrompue"},
+    {HostFailure::kExists, "ce nom est déjà pris"_cp437, "ce nom est déjà pris"_cp437},
+    {HostFailure::kBadDescriptor, "port fermé"_cp437, "port fermé"_cp437},
+    {HostFailure::kInterrupted, "opération interrompue"_cp437, "opération interrompue"_cp437},
 };
 
 const SerialReason* ReasonFor(HostFailure failure) {
@@ -61,7 +56,7 @@ const SerialReason* ReasonFor(HostFailure failure) {
 }
 
 std::string UnnamedReason(int systemCode) {
-  return "erreur syst\x8Ame " + std::to_string(systemCode);
+  return "erreur système "_cp437 + std::to_string(systemCode);
 }
 
 }  // namespace
@@ -90,7 +85,7 @@ std::string SerialLostLineText(std::string_view name, HostFailure failure, int s
 }
 
 std::string SerialLineBackText(std::string_view name) {
-  return OnOneRow("Liaison avec le pH-m\x8Atre r\x82tablie (", name, ")");
+  return OnOneRow("Liaison avec le pH-mètre rétablie ("_cp437, name, ")");
 }
 
 }  // namespace vrz

@@ -1,5 +1,7 @@
 #include "pc/file_system.h"
 
+#include "pc/cp437.h"
+
 namespace vrz {
 
 int FailureCodeFor(HostFailure failure) {
@@ -34,7 +36,7 @@ std::string_view PhraseForFailure(int code) {
   for (const FailurePhrase& entry : kFailurePhrases) {
     if (entry.code == code) return entry.phrase;
   }
-  return "le disque a signal\x82 une erreur";
+  return "le disque a signalé une erreur"_cp437;
 }
 
 }  // namespace vrz

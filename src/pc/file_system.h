@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/cp437.h"
 #include "pc/host_failure.h"
 
 namespace vrz {
@@ -47,13 +48,13 @@ struct FailurePhrase {
 inline constexpr FailurePhrase kFailurePhrases[] = {
     {kPathNotFound, "le lecteur ou le dossier est introuvable"},
     {kTooManyOpenFiles, "trop de fichiers sont ouverts"},
-    {kAccessDenied, "l'acc\x8As au fichier est refus\x82"},
-    {kNotEnoughMemory, "la m\x82moire est insuffisante"},
+    {kAccessDenied, "l'accès au fichier est refusé"_cp437},
+    {kNotEnoughMemory, "la mémoire est insuffisante"_cp437},
     {kDiskWriteError, "le disque est plein"},
     {kFileNotOpen, "le fichier n'est pas ouvert"},
-    {kWriteProtected, "le disque est prot\x82g\x82 en \x82" "criture"},
-    {kDriveNotReady, "le lecteur n'est pas pr\x88t (support absent ou retir\x82)"},
-    {kGeneralFailure, "le disque ne r\x82pond pas correctement"},
+    {kWriteProtected, "le disque est protégé en écriture"_cp437},
+    {kDriveNotReady, "le lecteur n'est pas prêt (support absent ou retiré)"_cp437},
+    {kGeneralFailure, "le disque ne répond pas correctement"_cp437},
 };
 
 // The failure code for what went wrong.

@@ -96,7 +96,7 @@ FileRead ReadTitrationBytes(const std::string& path) {
     return result;
   }
   if (!S_ISREG(info.st_mode)) {
-    result.error = "c'est un p\u00e9riph\u00e9rique ou un tube, pas un fichier";
+    result.error = "c'est un périphérique ou un tube, pas un fichier";
     return result;
   }
   if (static_cast<unsigned long long>(info.st_size) > kTitrationFileLimit) {

@@ -55,7 +55,7 @@ struct OutputFile {
 // An existing file without any write permission is read-only: vrz-courbe
 // never replaces it, whoever runs it (root included). The paths of `paths`
 // that are such files, in order.
-inline constexpr char kReadOnlyText[] = "fichier en lecture seule, il n'est jamais remplac\u00e9";
+inline constexpr char kReadOnlyText[] = "fichier en lecture seule, il n'est jamais remplacé";
 std::vector<std::string> ReadOnlyFiles(const std::vector<std::string>& paths);
 
 // Whether `path` is an existing directory.

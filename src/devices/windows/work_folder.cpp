@@ -7,6 +7,7 @@
 
 #include "devices/recovery_store.h"
 #include "devices/windows/windows_errors.h"
+#include "pc/cp437.h"
 #include "pc/cp437_wide.h"
 
 namespace vrz {
@@ -76,13 +77,13 @@ WorkFolderChoice EnterWorkFolder(WorkFolderCalls& calls) {
   if (fallbackError == 0) {
     choice.moved = true;
     choice.folder = folder;
-    choice.notice = why + "Les fichiers du lecteur C: seront enregistr\x82s dans " +
+    choice.notice = why + "Les fichiers du lecteur C: seront enregistrés dans "_cp437 +
                     Cp437FromUtf16(folder) + ".\n";
     return choice;
   }
   choice.folder = current;
   choice.notice = why + "Les fichiers du lecteur C: iront dans " + Cp437FromUtf16(current) +
-                  " ; s'il est prot\x82g\x82, enregistrez sur une cl\x82 USB (lecteur A:).\n";
+                  " ; s'il est protégé, enregistrez sur une clé USB (lecteur A:).\n"_cp437;
   return choice;
 }
 

@@ -222,7 +222,7 @@ ToolConsole::~ToolConsole() {
   ::CloseHandle(relay->thread);
   ::CloseHandle(relay->pipe);
   if (relay->waitsForEnter) {
-    Relay::Write(relay->console, "\nAppuyez sur Entr\u00e9e pour fermer cette fen\u00eatre.");
+    Relay::Write(relay->console, "\nAppuyez sur Entrée pour fermer cette fenêtre.");
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     ::FlushConsoleInputBuffer(input);
     wchar_t typed[64];
@@ -259,7 +259,7 @@ FileRead ReadTitrationBytes(const std::string& path) {
   }
   // A COM port, the console or a pipe is never read: it could wait forever.
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
-    result.error = "c'est un p\u00e9riph\u00e9rique ou un tube, pas un fichier";
+    result.error = "c'est un périphérique ou un tube, pas un fichier";
     return result;
   }
   LARGE_INTEGER size{};
