@@ -7,7 +7,8 @@
 
 # Built by the Linux build only.
 set(VRZ_POSIX_ONLY
-  # POSIX back ends: termios, files, /proc, /sys, the state directory.
+  # POSIX back ends: termios, files, /proc, /sys, the state directory, the
+  # shell's words.
   src/devices/drives.cpp
   src/devices/posix_file_system.cpp
   src/devices/posix_recovery_calls.cpp
@@ -16,6 +17,7 @@ set(VRZ_POSIX_ONLY
   src/devices/serial_back_ends.cpp
   src/devices/serial_device.cpp
   src/devices/serial_system.cpp
+  src/devices/shell_word.cpp
   # The terminal and the SDL window (its picture and square waves are shared).
   src/front_ends/terminal/
   src/front_ends/window/graphics_window.cpp
@@ -41,6 +43,7 @@ set(VRZ_POSIX_ONLY
   tests/devices/serial_adapters_test.cpp
   tests/devices/serial_back_ends_test.cpp
   tests/devices/serial_device_test.cpp
+  tests/devices/shell_word_test.cpp
   tests/front_ends/terminal/
   tests/front_ends/window/window_front_end_test.cpp
   tests/front_ends/window/window_keys_test.cpp

@@ -9,6 +9,7 @@
 
 #include "devices/posix_file_system.h"
 #include "devices/serial_back_ends.h"
+#include "devices/shell_word.h"
 #include "front_ends/terminal/terminal_front_end.h"
 #include "front_ends/window/window_front_end.h"
 
@@ -52,6 +53,7 @@ std::string Setting(const char* name) {
 
 void AttachBackEnds(Machine& machine) {
   machine.files = std::make_unique<PosixFileSystem>();
+  machine.curveCommand = ShellCurveCommand();
   // VRZ_DEVICE_ROOT is for the tests: a device tree of their own, with fake
   // adapters.
   const std::string deviceRoot = Setting("VRZ_DEVICE_ROOT");

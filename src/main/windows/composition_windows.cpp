@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/windows/command_word.h"
 #include "devices/windows/windows_file_system.h"
 #include "devices/windows/windows_serial_ports.h"
 #include "devices/windows/windows_text.h"
@@ -107,7 +108,7 @@ std::string CurveProgramBesideThisOne() {
 
 void AttachBackEnds(Machine& machine) {
   machine.files = std::make_unique<WindowsFileSystem>();
-  machine.curveProgram = CurveProgramBesideThisOne();
+  machine.curveCommand = WindowsCurveCommand(CurveProgramBesideThisOne());
   AttachWindowsSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"));
 }
 
