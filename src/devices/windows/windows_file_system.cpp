@@ -9,7 +9,7 @@
 #include "devices/windows/windows_errors.h"
 #include "devices/windows/windows_text.h"
 #include "pc/cp437_wide.h"
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 namespace {

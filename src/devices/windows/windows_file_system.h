@@ -11,7 +11,7 @@ namespace vrz {
 // stick, a network share). Only a plain name reaches Windows (no "\", "/" or
 // ":", not "." or "..", not empty); a drive character that is not a letter
 // is a drive that does not exist. Handles are handed out as descriptors
-// (see pc/wait_handle.h); Windows errors become errno values through
+// (see devices/windows/wait_handle.h); Windows errors become errno values through
 // ErrnoForWindowsError.
 class WindowsFileSystem final : public FileSystem {
  public:

@@ -8,7 +8,7 @@
 #include "devices/windows/windows_errors.h"
 #include "devices/windows/windows_file_system.h"
 #include "devices/windows/windows_text.h"
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "pc/front_end.h"
 #include "pc/link_notice.h"
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 namespace {

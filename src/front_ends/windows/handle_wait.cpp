@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 

@@ -9,7 +9,7 @@
 namespace vrz {
 
 // One wait of a Windows front end: the handles the program's descriptors
-// stand for (see pc/wait_handle.h), the front end's own `inputs` (the
+// stand for (see devices/windows/wait_handle.h), the front end's own `inputs` (the
 // console's input, the break key's event), and when `messages` the thread's
 // window messages. Blocks in the system until one of them is signalled or
 // `timeoutMs` has passed (-1: no limit). Each descriptor whose handle is
