@@ -29,9 +29,11 @@ set(VRZ_POSIX_ONLY
   src/front_ends/window/window_mailbox.cpp
   src/front_ends/window/window_painter.cpp
   src/front_ends/window/x11_desktop.cpp
-  # The composition root and last words of the Linux program.
+  # The composition root, its settings from the environment and the last
+  # words of the Linux program.
   src/main/composition.cpp
   src/main/last_words.cpp
+  src/main/settings.cpp
   # Tests of those, and tests that drive programs, ptys, X servers or real
   # POSIX files and errno values.
   tests/data/check_io_exit_test.cpp

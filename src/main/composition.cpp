@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "devices/posix_file_system.h"
+#include "devices/posix_recovery_calls.h"
 #include "devices/serial_back_ends.h"
 #include "devices/shell_word.h"
 #include "front_ends/terminal/terminal_front_end.h"
@@ -15,15 +15,14 @@
 
 namespace vrz {
 
-Machine::FrontEndFactory SelectFrontEnd() {
-  const char* setting = std::getenv("VRZ_DISPLAY");
-  const std::string_view display = setting != nullptr ? setting : "";
+Machine::FrontEndFactory SelectFrontEnd(const Settings& settings) {
+  const std::string_view display = settings.display;
   if (!display.empty() && display != "terminal" && display != "window") {
     // Nothing shown yet: say what the setting may be and stop.
     std::fprintf(stderr,
                  "VRZ : VRZ_DISPLAY=%s n'est pas reconnu ; valeurs possibles : terminal, "
                  "window.\n",
-                 setting);
+                 settings.display.c_str());
     std::exit(1);
   }
   const bool onTerminal = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
@@ -43,22 +42,17 @@ Machine::FrontEndFactory SelectFrontEnd() {
   };
 }
 
-namespace {
-// A variable's value, empty when it is unset.
-std::string Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-}  // namespace
-
-void AttachBackEnds(Machine& machine) {
+void AttachBackEnds(Machine& machine, const Settings& settings) {
   machine.files = std::make_unique<PosixFileSystem>();
   machine.curveCommand = ShellCurveCommand();
-  // VRZ_DEVICE_ROOT is for the tests: a device tree of their own, with fake
+  // The device root is the tests': a device tree of their own, with fake
   // adapters.
-  const std::string deviceRoot = Setting("VRZ_DEVICE_ROOT");
-  AttachSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"),
-                    deviceRoot.empty() ? "/" : deviceRoot);
+  AttachSerialPorts(machine, settings.com1, settings.com2, settings.deviceRoot);
+}
+
+RecoveryCalls& SystemRecoveryCalls() {
+  static PosixRecoveryCalls calls;
+  return calls;
 }
 
 }  // namespace vrz

@@ -1,13 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/recovery_calls.h"
-#ifdef _WIN32
-#include "devices/windows/windows_recovery_calls.h"
-#endif
 #include "main/composition.h"
 #include "main/last_words.h"
 #include "main/recovery_backup.h"
+#include "main/settings.h"
 #include "pc/machine.h"
 #include "sequence/program.h"
 
@@ -16,16 +13,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   // Before the front end, whose own signal handlers hand on to these.
   vrz::InstallLastWords();
-#ifdef _WIN32
-  vrz::WindowsRecoveryCalls recoveryCalls;
-  const std::string stateDirectory = vrz::WindowsStateDirectory();
-#else
-  vrz::PosixRecoveryCalls recoveryCalls;
-  const std::string stateDirectory = vrz::StateDirectoryFromEnvironment();
-#endif
-  vrz::RecoveryBackup backup(recoveryCalls, stateDirectory, vrz::StartNow());
+  const vrz::Settings settings = vrz::SettingsFromEnvironment();
+  vrz::RecoveryBackup backup(vrz::SystemRecoveryCalls(), settings.stateDirectory, vrz::StartNow());
   backup.TakeInInterruptedVersions();
-  vrz::Machine machine(vrz::SelectFrontEnd());
-  vrz::AttachBackEnds(machine);
+  vrz::Machine machine(vrz::SelectFrontEnd(settings));
+  vrz::AttachBackEnds(machine, settings);
   return vrz::RunProgram(machine, arguments, backup);
 }

@@ -19,6 +19,7 @@
 #include "data/export_files.h"
 #include "data/output_text_file.h"
 #include "devices/posix_file_system.h"
+#include "devices/posix_recovery_calls.h"
 #include "devices/temp_directory.h"
 #include "support/call_journal.h"
 #include "support/faulty_recovery_calls.h"

@@ -9,20 +9,17 @@
 
 #include "devices/windows/command_word.h"
 #include "devices/windows/windows_file_system.h"
+#include "devices/windows/windows_recovery_calls.h"
 #include "devices/windows/windows_serial_ports.h"
 #include "devices/windows/windows_text.h"
 #include "front_ends/win32_window/win32_window_front_end.h"
 #include "front_ends/windows/standard_streams.h"
 #include "front_ends/windows_console/windows_console_front_end.h"
 #include "main/composition.h"
+#include "pc/cp437.h"
 
 namespace vrz {
 namespace {
-
-std::string Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 // Whether the program runs in a console the user opened (cmd, PowerShell,
 // Windows Terminal). Started from the desktop, Windows gives the program a
@@ -54,10 +51,10 @@ void SayAndStop(std::string_view cp437) {
 
 }  // namespace
 
-Machine::FrontEndFactory SelectFrontEnd() {
-  const std::string display = Setting("VRZ_DISPLAY");
+Machine::FrontEndFactory SelectFrontEnd(const Settings& settings) {
+  const std::string& display = settings.display;
   if (!display.empty() && display != "terminal" && display != "window") {
-    SayAndStop("VRZ : VRZ_DISPLAY=" + display +
+    SayAndStop("VRZ : VRZ_DISPLAY=" + Cp437FromUtf8(display) +
                " n'est pas reconnu ; valeurs possibles : terminal, window.\n");
   }
   // Asked whatever VRZ_DISPLAY says, so that the window never leaves a
@@ -106,10 +103,15 @@ std::string CurveProgramBesideThisOne() {
 
 }  // namespace
 
-void AttachBackEnds(Machine& machine) {
+void AttachBackEnds(Machine& machine, const Settings& settings) {
   machine.files = std::make_unique<WindowsFileSystem>();
   machine.curveCommand = WindowsCurveCommand(CurveProgramBesideThisOne());
-  AttachWindowsSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"));
+  AttachWindowsSerialPorts(machine, settings.com1, settings.com2);
+}
+
+RecoveryCalls& SystemRecoveryCalls() {
+  static WindowsRecoveryCalls calls;
+  return calls;
 }
 
 }  // namespace vrz

@@ -1,0 +1,29 @@
+// The settings from the environment on Linux.
+#include "main/settings.h"
+
+#include <cstdlib>
+
+#include "devices/recovery_store.h"
+
+namespace vrz {
+
+Settings SettingsFrom(const EnvironmentLookup& variable) {
+  const auto value = [&variable](const char* name) { return variable(name).value_or(""); };
+  Settings settings;
+  settings.display = value("VRZ_DISPLAY");
+  settings.com1 = value("VRZ_COM1");
+  settings.com2 = value("VRZ_COM2");
+  if (const std::string root = value("VRZ_DEVICE_ROOT"); !root.empty()) settings.deviceRoot = root;
+  settings.stateDirectory = StateDirectoryFor(value("XDG_STATE_HOME"), value("HOME"));
+  return settings;
+}
+
+Settings SettingsFromEnvironment() {
+  return SettingsFrom([](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  });
+}
+
+}  // namespace vrz
