@@ -29,9 +29,10 @@ set(VRZ_POSIX_ONLY
   src/front_ends/window/window_mailbox.cpp
   src/front_ends/window/window_painter.cpp
   src/front_ends/window/x11_desktop.cpp
-  # The composition root, its settings from the environment and the last
-  # words of the Linux program.
+  # The composition root, its settings from the environment, the credit
+  # file's reading and the last words of the Linux program.
   src/main/composition.cpp
+  src/main/credit_file.cpp
   src/main/last_words.cpp
   src/main/settings.cpp
   # Tests of those, and tests that drive programs, ptys, X servers or real
@@ -62,10 +63,12 @@ set(VRZ_POSIX_ONLY
   tests/tools/spreadsheet_import_test.cpp
   tests/tools/vrz_courbe_test.cpp
   tests/tools/vrz_meter_test.cpp
-  # Test doubles of POSIX calls, and the PNG snapshots (libpng).
+  # Test doubles of POSIX calls, the PNG snapshots (libpng) and the reader
+  # of SDL's message box (Xlib).
   tests/support/fake_serial_system.cpp
   tests/support/faulty_recovery_calls.cpp
-  tests/support/snapshot.cpp)
+  tests/support/snapshot.cpp
+  tests/support/x_message_box.cpp)
 
 # Built by the Windows build only.
 set(VRZ_WINDOWS_ONLY

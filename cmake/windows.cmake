@@ -65,7 +65,20 @@ if(VRZ_TESTS)
   endforeach()
   add_executable(test_shared ${shared_test_sources})
   vrz_sources(windows_test_sources tests/windows)
-  add_executable(test_windows ${windows_test_sources})
+  list(FILTER windows_test_sources EXCLUDE REGEX "/tests/windows/harness/")
+  # Small Windows programs the script tests run beside vrz.exe.
+  vrz_sources(windows_harness_sources tests/windows/harness)
+  foreach(source ${windows_harness_sources})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_link_options(${name} PRIVATE -municode)
+    target_link_libraries(${name} PRIVATE user32)
+  endforeach()
+  # The composition root's readings of the credit file and of the
+  # environment, tested on their own.
+  add_executable(test_windows ${windows_test_sources}
+    ${CMAKE_SOURCE_DIR}/src/main/windows/credit_file_windows.cpp
+    ${CMAKE_SOURCE_DIR}/src/main/windows/settings_windows.cpp)
   foreach(program test_shared test_windows)
     target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${program} PRIVATE vrz_test_support gtest gtest_main gmock)

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "main/composition.h"
+#include "main/credit_file.h"
 #include "main/last_words.h"
 #include "main/recovery_backup.h"
 #include "main/settings.h"
@@ -14,9 +15,10 @@ int main(int argc, char** argv) {
   // Before the front end, whose own signal handlers hand on to these.
   vrz::InstallLastWords();
   const vrz::Settings settings = vrz::SettingsFromEnvironment();
+  const std::string creditLine = vrz::CreditLineFromFile(vrz::CreditFilePath());
   vrz::RecoveryBackup backup(vrz::SystemRecoveryCalls(), settings.stateDirectory, vrz::StartNow());
   backup.TakeInInterruptedVersions();
   vrz::Machine machine(vrz::SelectFrontEnd(settings));
   vrz::AttachBackEnds(machine, settings);
-  return vrz::RunProgram(machine, arguments, backup);
+  return vrz::RunProgram(machine, arguments, backup, creditLine);
 }

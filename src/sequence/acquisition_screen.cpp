@@ -1,14 +1,29 @@
 #include "data/number_text.h"
+#include "pc/cp437.h"
 #include "sequence/program.h"
 
 namespace vrz {
 
-namespace {
-// Who to ask about the program: shown at size 2, so at most 38 characters.
-constexpr const char* kCreditLine = "Lyc\x82" "e Exemple - vrz@example.org";
-}  // namespace
+std::string CreditLineFromText(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c == 0 || c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+      return std::string(kDefaultCreditLine);  // binary, not a line of text
+    }
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::string first(text.substr(0, text.find('\n')));
+  for (char& c : first) {
+    if (c == '\t' || c == '\r') c = ' ';
+  }
+  std::string line = Cp437FromUtf8(first);
+  const size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) return std::string(kDefaultCreditLine);
+  line = line.substr(start, line.find_last_not_of(' ') + 1 - start);
+  if (line.size() > kCreditLineWidth) line.resize(kCreditLineWidth);
+  return line;
+}
 
-void DrawAcquisitionScreen(Console& console, GraphSurface& graph) {
+void DrawAcquisitionScreen(Console& console, GraphSurface& graph, std::string_view creditLine) {
   console.ClearScreen();
   graph.OpenSurface();
 
@@ -43,7 +58,7 @@ void DrawAcquisitionScreen(Console& console, GraphSurface& graph) {
 
   graph.UseColour(3);
   graph.UseTextSize(2);
-  graph.DrawText(20, 460, kCreditLine);
+  graph.DrawText(20, 460, creditLine);
   graph.UseTextSize(1);
 
   graph.UseColour(13);

@@ -46,7 +46,7 @@ void ShowTitleScreen(Console& console, const RunState& run) {
 }
 
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
-               TitrationBackup& backup) {
+               TitrationBackup& backup, std::string_view creditLine) {
   int status = 0;
   EndNotes notes(machine.curveCommand);  // outlives every end, planned or not
   try {
@@ -62,7 +62,7 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
     ReadOption(console, run, arguments);
     ShowTitleScreen(console, run);
     RunLinkSetup(console, machine.keyboard, *machine.uart, machine.portDescriptions.get(), run);
-    DrawAcquisitionScreen(console, graph);
+    DrawAcquisitionScreen(console, graph, creditLine);
     RunMeasurementLoop(console, graph, *machine.uart, machine.portDescriptions.get(),
                        &machine.linkNotice, backup, run);
     RunSaveDialogue(console, machine.keyboard, graph, *machine.files, backup, run, notes);
@@ -76,7 +76,7 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
 
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
   NoBackup backup;
-  return RunProgram(machine, arguments, backup);
+  return RunProgram(machine, arguments, backup, kDefaultCreditLine);
 }
 
 }  // namespace vrz

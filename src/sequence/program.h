@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/console.h"
@@ -16,12 +18,25 @@
 
 namespace vrz {
 
+// The graph screen's credit line: who to ask about the program. Drawn at
+// size 2 from x 20, so at most 38 characters fit.
+inline constexpr size_t kCreditLineWidth = 38;
+inline constexpr std::string_view kDefaultCreditLine = "VRZ 1.0 - aide : LISEZMOI";
+// The line a school's credit file gives, in CP437: its first line (UTF-8,
+// a leading byte-order mark skipped, a tab as a space, blanks at both ends
+// dropped), cut to kCreditLineWidth characters, with "?" for a character
+// CP437 lacks and for a byte that is not UTF-8. The default line when the
+// text gives none: empty, a blank first line, or binary (a NUL or another
+// control byte anywhere in it).
+std::string CreditLineFromText(std::string_view text);
+
 // Runs the program from its start to its end on this machine: the option,
 // the title screen and the four stages, each given the machine's parts it
 // uses. Whatever way it ends, the front end gets the status and the end
-// notes gathered so far. Returns the exit status.
+// notes gathered so far. Returns the exit status. `creditLine` (CP437) is the
+// graph screen's last line.
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
-               TitrationBackup& backup);
+               TitrationBackup& backup, std::string_view creditLine = kDefaultCreditLine);
 // The same with no backup of the titration under way (tests, benchmarks).
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 
@@ -35,7 +50,7 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 // measurement loop gets the link notice, where it says how the meter answers.
 void RunLinkSetup(Console& console, KeyboardData& keyboard, UartBus& serial,
                   PortDescriptions* ports, RunState& run);
-void DrawAcquisitionScreen(Console& console, GraphSurface& graph);
+void DrawAcquisitionScreen(Console& console, GraphSurface& graph, std::string_view creditLine);
 void RunMeasurementLoop(Console& console, GraphSurface& graph, UartBus& serial,
                         PortDescriptions* ports, LinkNotice* notice, TitrationBackup& backup,
                         RunState& run);

@@ -4,6 +4,7 @@
 //   g  open the graph surface and draw a known picture
 //   t  close it again (back to text)
 //   q  end normally (status 0); the window then waits for a key
+//   n  end normally with an end note (a file written): the message box shows
 // Ctrl+C or closing the window ends it as the break key does (status 255).
 // Prints "ready" once the first screen is up, "graph" / "text" after a mode
 // change, and the lock bits of the shift state at start ("locks 0x60").
@@ -56,6 +57,7 @@ int main() {
     return frontEnd;
   });
   int status = 0;
+  vrz::EndNotes notes;
   try {
     vrz::Console& console = machine.console;
     console.Start();
@@ -84,7 +86,8 @@ int main() {
         DrawTextScreen(console);
         machine.frontEnd->Flush();
         Say("text");
-      } else if (key == 'q') {
+      } else if (key == 'q' || key == 'n') {
+        if (key == 'n') notes.FileWritten("/tmp/ESSAI.RRR");
         machine.frontEnd->Flush();
         throw vrz::ProgramEnd{0};
       }
@@ -93,6 +96,6 @@ int main() {
     status = end.status;
   }
   Say("end " + std::to_string(status));
-  machine.frontEnd->ProgramEnded(status, vrz::EndNotes{});
+  machine.frontEnd->ProgramEnded(status, notes);
   return status;
 }

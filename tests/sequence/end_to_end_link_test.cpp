@@ -6,6 +6,7 @@
 #include "pc/render.h"
 #include "support/private_x_server.h"
 #include "support/pty_pair.h"
+#include "support/x_message_box.h"
 
 namespace vrz::e2e {
 namespace {
@@ -259,6 +260,93 @@ TEST_F(EndToEndLinkTest, DesktopLaunchFindsTheAdapterByItself) {
   EXPECT_EQ(meter->Count(kIdentify), 1);
   Shell(on + "xdotool windowclose " + window);
   EXPECT_EQ(program->WaitForEnd(), 255);
+}
+
+// The desktop launch after a save: nobody reads its standard output, so the
+// message box over the last screen says where the files went, whole, until
+// its OK goes.
+TEST_F(EndToEndLinkTest, DesktopLaunchSaysWhereTheFilesWentInABox) {
+  using testing::Shell;
+  if (!testing::HaveTool("Xvfb") || !testing::HaveTool("xwd") || !testing::HaveTool("xdotool") ||
+      !testing::HaveTool("xprop") || !testing::HaveTool("xwininfo")) {
+    GTEST_SKIP() << "Xvfb or an X tool missing";
+  }
+  testing::PrivateXServer server;
+  ASSERT_TRUE(server.Up()) << "Xvfb did not start";
+  const testing::MessageBoxReader reader(server.display());
+  ASSERT_TRUE(reader.Ready()) << "no font for SDL's box";
+  StartMeter({"--readings", "7.02"});
+  program = std::make_unique<Program>(
+      std::vector<std::string>{},
+      std::map<std::string, std::string>{{"VRZ_DISPLAY", "window"},
+                                         {"DISPLAY", server.display()},
+                                         {"VRZ_COM1", meter->path()},
+                                         {"VRZ_DRIVE_A", drive},
+                                         {"XDG_STATE_HOME", stateHome},
+                                         {"SDL_AUDIODRIVER", "dummy"},
+                                         {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}},
+      std::vector<std::string>{"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+  const std::string on = "DISPLAY=" + server.display() + " ";
+  std::string window;
+  for (int attempt = 0; attempt < 100 && window.empty() && program->Running(); ++attempt) {
+    window = Shell(on + "xdotool search --name '^VRZ$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(window.empty()) << "no window";
+  const auto keys = [&](const std::string& names) {
+    Shell(on + "xdotool key --window " + window + " " + names);
+  };
+  testing::Screenshot shot;
+  const auto waitFor = [&](int row, int column, std::string_view text, uint8_t colour) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    do {
+      if (testing::ParseDump(Shell(on + "xwd -silent -id " + window), shot) &&
+          WindowShows(shot, row, column, text, colour)) {
+        return true;
+      }
+    } while (Clock::now() < end && program->Running());
+    return false;
+  };
+  ASSERT_TRUE(waitFor(11, 6, "1 ou 2 ", 9));
+  ASSERT_TRUE(program->WaitUntilWaitingForKeys());
+  keys("1");
+  ASSERT_TRUE(waitFor(12, 6, kRatePrompt, 15));
+  keys("Return");
+  ASSERT_TRUE(waitFor(22, 6, "puis appuyer sur une touche", 14));
+  ASSERT_TRUE(program->WaitUntilWaitingForKeys());
+  keys("space");
+  // Once the meter is in pH mode, the volume entry waits for keys.
+  ASSERT_TRUE(meter->WaitHeardMoreThan(kModeQuery, 0));
+  ASSERT_TRUE(program->WaitUntilWaitingForKeys());
+  keys("1 2 period 5 Return");
+  ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, 0));
+  meter->Pause();  // the Enter is taken before another reading
+  keys("Return");
+  meter->Resume();
+  ASSERT_TRUE(meter->WaitQuiet(kRead, 300));
+  ASSERT_TRUE(program->WaitUntilWaitingForKeys());
+  keys("1 0 0 0 Return");
+  ASSERT_TRUE(waitFor(5, 5, kDrivePrompt, 14));
+  ASSERT_TRUE(program->WaitUntilWaitingForKeys());  // past the flush before it
+  keys("Return e s s a i Return e s s a i Return");
+
+  const std::string box = testing::WaitForMessageBox(server.display(), window);
+  ASSERT_FALSE(box.empty()) << "no message box over the window\n" << program->Output();
+  ASSERT_TRUE(testing::CaptureMessageBox(server.display(), box, shot));
+  const std::string files = "Fichiers enregistr\xC3\xA9s : " + dir + "/essai.RRR, " + dir + "/essai.XLS";
+  const std::string curve = "Courbe : vrz-courbe " + dir + "/essai.RRR";
+  EXPECT_EQ(reader.Lines(shot), (std::vector<std::string>{files, curve, "OK"}));
+  // Over the last screen, which stays until the box goes (its last row
+  // shows below the box).
+  EXPECT_TRUE(waitFor(12, 5, "Maintenant ... \x85 vous de jouer ! ", 15));
+  EXPECT_TRUE(program->Running());
+  EXPECT_EQ(File("essai.RRR").substr(0, kRegressiHeader.size()), kRegressiHeader);
+  Shell(on + "xdotool key --window " + box + " Return");
+  EXPECT_EQ(program->WaitForEnd(), 0);
+  // Standard output says it too, for a run from a terminal or a log.
+  EXPECT_NE(program->Output().find(files + "\r\n" + curve + "\r\n"), std::string::npos)
+      << program->Output();
 }
 
 TEST_F(EndToEndLinkTest, BreakAtThePortPrompt) {

@@ -420,6 +420,62 @@ TEST_F(WholeRunTest, GraphAxesLabelsAndCrosses) {
   EXPECT_NE(regressi.find(" 5.0000000000E+00  1.0000000000E+30"), std::string::npos);
 }
 
+// The acquisition screen as DrawAcquisitionScreen leaves it with this credit line.
+Framebuffer AcquisitionScreen(std::string_view creditLine) {
+  HeadlessMachine pc;
+  pc.machine.console.Start();
+  DrawAcquisitionScreen(pc.machine.console, pc.machine.graph, creditLine);
+  return pc.machine.video.graph;
+}
+
+// Only this line on the graph screen, drawn as the credit line is.
+Framebuffer CreditLineAlone(std::string_view creditLine) {
+  HeadlessMachine pc;
+  pc.machine.console.Start();
+  GraphSurface& graph = pc.machine.graph;
+  graph.OpenSurface();
+  graph.UseColour(3);
+  graph.UseTextSize(2);
+  graph.DrawText(20, 460, creditLine);
+  return pc.machine.video.graph;
+}
+
+// The credit line's rows: size 2 from y 460.
+bool SameCreditRows(const Framebuffer& a, const Framebuffer& b) {
+  for (int y = 452; y < Framebuffer::kHeight; ++y) {
+    for (int x = 0; x < Framebuffer::kWidth; ++x) {
+      if (a.At(x, y) != b.At(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+// The line the program is given is the graph screen's last line, in dark
+// cyan at size 2; nothing else of the screen changes with it.
+TEST_F(WholeRunTest, TheCreditLineIsTheOneGiven) {
+  const std::string school = "Lyc\x82" "e Curie - labo@curie.example.fr";
+  const Framebuffer byDefault = AcquisitionScreen(kDefaultCreditLine);
+  const Framebuffer schools = AcquisitionScreen(school);
+  EXPECT_TRUE(SameCreditRows(schools, CreditLineAlone(school)));
+  EXPECT_TRUE(SameCreditRows(byDefault, CreditLineAlone(kDefaultCreditLine)));
+  EXPECT_FALSE(SameCreditRows(schools, byDefault));
+  for (int y = 0; y < 452; ++y) {
+    for (int x = 0; x < Framebuffer::kWidth; ++x) {
+      ASSERT_EQ(schools.At(x, y), byDefault.At(x, y)) << x << ", " << y;
+    }
+  }
+
+  // The whole run draws the line it is given.
+  LinkSetup();
+  Framebuffer shown;
+  CaptureGraphInto(shown);  // at the first volume
+  pc.keys.Break();
+  Attach();
+  NoBackup backup;
+  EXPECT_EQ(RunProgram(pc.machine, {}, backup, school), 255);
+  EXPECT_TRUE(SameCreditRows(shown, schools));
+}
+
 TEST_F(WholeRunTest, SaveDialogueScreenWithTheFloppyWarningAndARefusedName) {
   LinkSetup();
   Point("12.5");

@@ -58,7 +58,11 @@ inline bool ParseDump(const std::string& data, Screenshot& shot) {
   const uint32_t red = BigEndian(data, 56), green = BigEndian(data, 60), blue = BigEndian(data, 64);
   const uint32_t colours = BigEndian(data, 76);
   const size_t start = headerSize + static_cast<size_t>(colours) * 12;
-  if (bitsPerPixel != 32 || data.size() < start + static_cast<size_t>(bytesPerLine) * height) {
+  // A window that a window of another visual overlaps comes in 3 bytes a
+  // pixel.
+  const uint32_t bytesPerPixel = bitsPerPixel / 8;
+  if ((bitsPerPixel != 32 && bitsPerPixel != 24) ||
+      data.size() < start + static_cast<size_t>(bytesPerLine) * height) {
     return false;
   }
   auto channel = [](uint32_t value, uint32_t mask) {
@@ -71,10 +75,12 @@ inline bool ParseDump(const std::string& data, Screenshot& shot) {
   shot.pixels.resize(static_cast<size_t>(width) * height);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = start + y * bytesPerLine + x * 4;
-      const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])); };
-      const uint32_t value = byteOrder == 0 ? (b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0))
-                                            : (b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
+      const size_t at = start + y * bytesPerLine + x * bytesPerPixel;
+      uint32_t value = 0;
+      for (uint32_t i = 0; i < bytesPerPixel; ++i) {
+        const auto byte = static_cast<uint32_t>(static_cast<uint8_t>(data[at + i]));
+        value |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (bytesPerPixel - 1 - i));
+      }
       shot.pixels[static_cast<size_t>(y) * width + x] =
           channel(value, red) << 16 | channel(value, green) << 8 | channel(value, blue);
     }

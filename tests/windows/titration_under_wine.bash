@@ -3,15 +3,16 @@
 # pseudo-terminal of vrz-meter (Wine's Ports key makes the prefix's
 # dosdevices/com1 link to it), drive A: a folder of the test (dosdevices/a:),
 # the keys typed with xdotool. A whole titration saves its two files byte for
-# byte and says where they went; the break key after a point ends the run
-# with status 255 and says where the point is kept; closing the window is
-# the break key too. With no VRZ_COM1, a USB-serial adapter that Windows
-# numbered COM9 is found by itself. A titration through its jump, run from
-# a folder with a space in its name, gives the curve command in its end
-# notes; that command, run by cmd, has vrz-courbe.exe analyse the saved
-# file and write its French table and the same pictures as the Linux
-# vrz-courbe; a
-# vrz-courbe.exe alone on its console waits for Enter before it goes.
+# byte and says where they went, in a message box read by a Windows program
+# of the tests (read_message_box.exe, which presses its OK); the break key
+# after a point ends the run with status 255 and says where the point is
+# kept, in the box too; closing the window is the break key too. With no
+# VRZ_COM1, a USB-serial adapter that Windows numbered COM9 is found by
+# itself. A titration through its jump, run from a folder with a space in
+# its name, gives the curve command in its end notes; that command, run by
+# cmd, has vrz-courbe.exe analyse the saved file and write its French table
+# and the same pictures as the Linux vrz-courbe; a vrz-courbe.exe alone on
+# its console waits for Enter before it goes.
 #
 #   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX [VRZ_COURBE]
 #
@@ -88,7 +89,6 @@ within() {
   return 1
 }
 heard_more() { (($(heard "$1") > $2)); }
-title_has() { xdotool getwindowname "$window" 2>/dev/null | grep -qF -- "$1"; }
 ended() { ! kill -0 "$vrz_pid" 2>/dev/null; }
 # Keys into the window; typed again (up to 5 times) while `condition` does
 # not come within 2 s, as when they land in one of the program's flushes.
@@ -169,13 +169,14 @@ start
 point 12.5
 type_until 1000$'\r' shows save || fail "no save dialogue"
 xdotool type --window "$window" --delay 30 -- $'\ressai\ressai\r'
-within 100 title_has "Fichiers enregistr" || fail "the files were never said"
+# The message box says where the files went; its OK ends the program.
+box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the save"
+grep -qxF 'Fichiers enregistrés : A:\essai.RRR, A:\essai.XLS' <<<"$box" || fail "the box says: $box"
 printf '%s' "$regressi" >"$work/expected.RRR"
 printf '%s' "$sheet" >"$work/expected.XLS"
 cmp "$work/expected.RRR" "$work/drive/essai.RRR" || fail "essai.RRR: $(od -c "$work/drive/essai.RRR")"
 cmp "$work/expected.XLS" "$work/drive/essai.XLS" || fail "essai.XLS: $(od -c "$work/drive/essai.XLS")"
-xdotool key --window "$window" space
-within 100 ended || fail "the window never went after the last key"
+within 100 ended || fail "the window never went after the box's OK"
 wait "$vrz_pid" || fail "status $? after the save"
 vrz_pid=
 grep -qF 'Fichiers enregistrés : A:\essai.RRR, A:\essai.XLS' "$work/vrz.out" \
@@ -197,9 +198,10 @@ for volume in 0 2 4 6 8 9 9.5 10 10.5 11 12 14 16; do
 done
 type_until 1000$'\r' shows save || fail "no save dialogue"
 xdotool type --window "$window" --delay 30 -- $'\rcourbe\rtitrage au saut\r'
-within 100 title_has "Fichiers enregistr" || fail "the files were never said"
-xdotool key --window "$window" space
-within 100 ended || fail "the window never went after the last key"
+box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the save"
+grep -qxF 'Fichiers enregistrés : A:\courbe.RRR, A:\courbe.XLS' <<<"$box" || fail "the box says: $box"
+grep -q '^Courbe : ' <<<"$box" || fail "the box has no curve command: $box"
+within 100 ended || fail "the window never went after the box's OK"
 wait "$vrz_pid" || fail "status $? after the save"
 vrz_pid=
 finish
@@ -267,9 +269,10 @@ start
 point 7
 within 30 heard_more '3F 52 44 20 70 48 0D' 1 || true
 xdotool key --window "$window" ctrl+c
-within 100 title_has "point de mesure est conserv" || fail "the kept point was never said"
-xdotool key --window "$window" space
-within 100 ended || fail "the window never went after the break"
+box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the break"
+grep -q '^1 point de mesure est conservé dans [A-Z]:\\[^/]*\\vrz\\vrz-[^/\\]*\.RRR$' <<<"$box" \
+  || fail "the box says: $box"
+within 100 ended || fail "the window never went after the box's OK"
 status=0
 wait "$vrz_pid" || status=$?
 vrz_pid=

@@ -206,6 +206,12 @@ void Win32Window::Paint() {
 
 void Win32Window::SetTitle(const std::wstring& title) { ::SetWindowTextW(window_, title.c_str()); }
 
+bool Win32Window::ShowEndBox(const std::wstring& text, bool warning) {
+  ::UpdateWindow(window_);  // the last screen first, then the box over it
+  const UINT type = MB_OK | MB_SETFOREGROUND | (warning ? MB_ICONWARNING : MB_ICONINFORMATION);
+  return ::MessageBoxW(window_, text.c_str(), L"VRZ", type) != 0;
+}
+
 void Win32Window::KeepUntilDismissed(const std::wstring& title) {
   if (!title.empty()) SetTitle(title);
   PumpMessages();  // keys typed before the end do not count

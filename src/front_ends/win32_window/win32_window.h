@@ -36,6 +36,11 @@ class Win32Window {
   // After the program's end: shows `title` and waits, in the system, until
   // a key goes down in the window or it is closed.
   void KeepUntilDismissed(const std::wstring& title);
+  // After the program's end: Windows's message box ("VRZ", one OK button)
+  // over the window, holding `text`; a warning rather than a notice when
+  // `warning`. True once it is dismissed; false when it cannot be shown.
+  // The window goes on painting and blinking beneath it.
+  bool ShowEndBox(const std::wstring& text, bool warning);
   void SetTitle(const std::wstring& title);
   bool Closed() const { return closed_; }
   int scale() const { return scale_; }

@@ -62,14 +62,21 @@ void Win32WindowFrontEnd::StandardOutput(std::string_view text) {
   WriteStreamText(STD_OUTPUT_HANDLE, StreamTextFromCp437(text));
 }
 
-void Win32WindowFrontEnd::ProgramEnded(int /*status*/, const EndNotes& notes) {
+void Win32WindowFrontEnd::ProgramEnded(int status, const EndNotes& notes) {
   tone_.Stop();
   Flush();
   std::u16string title;
+  std::u16string text;
   for (const std::string& line : notes.Lines()) {
     StandardOutput(line + "\n");
     title += title.empty() ? u"VRZ \u2014 " : u" \u2014 ";
     title += Utf16FromCp437(line);
+    if (!text.empty()) text += u'\n';
+    text += Utf16FromCp437(line);
+  }
+  if (!notes.Empty() &&
+      window_->ShowEndBox(std::wstring(text.begin(), text.end()), status != 0)) {
+    return;
   }
   window_->KeepUntilDismissed(std::wstring(title.begin(), title.end()));
 }

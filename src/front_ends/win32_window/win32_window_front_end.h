@@ -27,8 +27,10 @@ class Win32WindowFrontEnd : public FrontEnd {
   // Also to the real standard output, when there is one.
   void StandardOutput(std::string_view text) override;
   int64_t NowMs() override;
-  // The end notes go to standard output and into the window's title while
-  // its last screen waits for a key.
+  // The end notes go to standard output and, whole, into a message box over
+  // the last screen, which goes with the box. Where no box can be shown
+  // they go into the window's title while its last screen waits for a key,
+  // as the last screen waits when there are none.
   void ProgramEnded(int status, const EndNotes& notes) override;
 
   Win32Window& window() { return *window_; }

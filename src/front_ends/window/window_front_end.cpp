@@ -97,7 +97,7 @@ void WindowFrontEnd::StandardOutput(std::string_view text) {
   }
 }
 
-void WindowFrontEnd::ProgramEnded(int /*status*/, const EndNotes& notes) {
+void WindowFrontEnd::ProgramEnded(int status, const EndNotes& notes) {
   host_->StopTone();
   host_->Show(video_);
   std::string title;
@@ -106,7 +106,27 @@ void WindowFrontEnd::ProgramEnded(int /*status*/, const EndNotes& notes) {
     title += title.empty() ? "VRZ \xE2\x80\x94 " : " \xE2\x80\x94 ";  // em dashes
     for (unsigned char c : line) AppendCp437AsUtf8(title, c);
   }
+  if (!notes.Empty() && host_->ShowEndBox({EndBoxText(notes), status != 0})) return;
   host_->KeepUntilDismissed(title);
+}
+
+std::string EndBoxText(const EndNotes& notes) {
+  std::string text;
+  for (const std::string& line : notes.Lines()) {
+    std::string_view rest = line;
+    while (rest.size() > kEndBoxColumns) {
+      const size_t space = rest.substr(0, kEndBoxColumns + 1).rfind(' ');
+      const size_t cut = space == std::string_view::npos || space == 0 ? kEndBoxColumns : space;
+      for (unsigned char c : rest.substr(0, cut)) AppendCp437AsUtf8(text, c);
+      text += '\n';
+      rest.remove_prefix(cut);
+      if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    for (unsigned char c : rest) AppendCp437AsUtf8(text, c);
+    text += '\n';
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
 }
 
 }  // namespace vrz

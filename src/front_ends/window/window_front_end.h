@@ -24,8 +24,10 @@ class WindowFrontEnd : public FrontEnd {
   void Bell() override { host_->Bell(); }
   void StandardOutput(std::string_view text) override;
   int64_t NowMs() override;
-  // The end notes go to standard output, and into the window's title while
-  // its last screen waits for a key.
+  // The end notes go to standard output and, whole, into the desktop's
+  // message box over the last screen, which goes with the box. Where no box
+  // can be shown they go into the window's title while its last screen
+  // waits for a key, as the last screen waits when there are none.
   void ProgramEnded(int status, const EndNotes& notes) override;
 
   WindowHost& host() { return *host_; }
@@ -35,6 +37,12 @@ class WindowFrontEnd : public FrontEnd {
   KeyboardData& keyboard_;
   std::unique_ptr<WindowHost> host_;
 };
+
+// The end notes as the message box shows them (UTF-8): a line each, a line
+// longer than kEndBoxColumns broken at its last space that fits (or cut
+// there when it has none), so that the box stays narrower than a screen.
+inline constexpr size_t kEndBoxColumns = 100;
+std::string EndBoxText(const EndNotes& notes);
 
 // The window front end, or nullptr when no graphical display can be reached.
 std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard);

@@ -126,6 +126,8 @@ void WindowHost::KeepUntilDismissed(const std::string& title) {
   mailbox_->WaitUntilDismissed(title);
 }
 
+bool WindowHost::ShowEndBox(const EndBox& box) { return mailbox_->ShowEndBox(box); }
+
 bool WindowHost::Closed() const { return mailbox_->Closed(); }
 
 WindowHost::Presented WindowHost::LastPresented() const { return mailbox_->LastPresented(); }

@@ -56,6 +56,17 @@ class WindowHost {
   void StopTone();
   void Bell();
 
+  // After the program's end: the desktop's message box ("VRZ", one OK
+  // button) over the last screen, holding `text` (UTF-8, lines ended by
+  // "\n"); a warning rather than a notice when `warning`. Blocks until the
+  // box is dismissed: true. False, without waiting, when no box can be shown
+  // (no desktop behind the window, as with SDL's dummy driver, or its
+  // display gone).
+  struct EndBox {
+    std::string text;
+    bool warning = false;
+  };
+  bool ShowEndBox(const EndBox& box);
   // After the program's end: shows `title` (UTF-8) in place of "VRZ" unless
   // it is empty, and blocks until a key goes down in the window or the
   // window is closed. Keys typed before are not counted; keys typed once

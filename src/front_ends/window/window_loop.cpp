@@ -220,7 +220,41 @@ void WindowLoop::TakeCommands() {
       mailbox_.PublishTitle(SDL_GetWindowTitle(window_));
     }
   }
+  if (commands.endBox) {
+    // The last screen first, then the box over it.
+    if (redrawAt_ >= 0) {
+      redrawAt_ = -1;
+      Redraw();
+    }
+    mailbox_.PublishEndBox(ShowEndBox(*commands.endBox));
+  }
   if (commands.quit) quit_ = true;
+}
+
+bool WindowLoop::ShowEndBox(const WindowHost::EndBox& box) {
+  // Only a desktop shows a box: SDL's dummy driver (the tests') has none,
+  // and SDL would then look for one on its own.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+    return false;
+  }
+  const SDL_MessageBoxButtonData ok{
+      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+  SDL_MessageBoxData data{};
+  data.flags = box.warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+  // Over the window while it shows; a closed one is hidden, and the box
+  // then stands alone.
+  data.window = mailbox_.Closed() ? nullptr : window_;
+  data.title = "VRZ";
+  data.message = box.text.c_str();
+  data.numbuttons = 1;
+  data.buttons = &ok;
+  int button = -1;
+  // Until the box goes, this thread is in SDL's box: the window is not
+  // redrawn and its events wait.
+  const bool shown = SDL_ShowMessageBox(&data, &button) == 0;
+  spokeToServer_ = true;
+  return shown;
 }
 
 void WindowLoop::RunDueTimers() {

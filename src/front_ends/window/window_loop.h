@@ -42,6 +42,7 @@ class WindowLoop {
   int NextTimeout() const;
   void OnClose();
   void Redraw();
+  bool ShowEndBox(const WindowHost::EndBox& box);
   void Published(bool painted);
   void UpdateBlink();
 

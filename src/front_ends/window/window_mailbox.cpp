@@ -121,6 +121,19 @@ void WindowMailbox::WaitUntilDismissed(const std::string& title) {
   }
 }
 
+bool WindowMailbox::ShowEndBox(const WindowHost::EndBox& box) {
+  {
+    std::lock_guard lock(mutex_);
+    endBoxAsked_ = box;
+    endBoxShown_.reset();
+  }
+  Signal(commandFd_);
+  std::unique_lock lock(mutex_);
+  // A window's thread parked for good, or ended, answers nothing.
+  presentedChanged_.wait(lock, [&] { return endBoxShown_ || displayLost_ || threadDone_; });
+  return endBoxShown_.value_or(false);
+}
+
 WindowHost::Presented WindowMailbox::LastPresented() const {
   std::lock_guard lock(mutex_);
   return presented_;
@@ -168,6 +181,7 @@ WindowMailbox::Commands WindowMailbox::TakeCommands() {
   commands.capture = std::exchange(captureAsked_, false);
   commands.quit = std::exchange(quitAsked_, false);
   commands.title = std::exchange(titleAsked_, std::nullopt);
+  commands.endBox = std::exchange(endBoxAsked_, std::nullopt);
   return commands;
 }
 
@@ -225,6 +239,14 @@ void WindowMailbox::PublishTitle(std::string title) {
   presentedChanged_.notify_all();
 }
 
+void WindowMailbox::PublishEndBox(bool shown) {
+  {
+    std::lock_guard lock(mutex_);
+    endBoxShown_ = shown;
+  }
+  presentedChanged_.notify_all();
+}
+
 void WindowMailbox::PublishCapture(WindowHost::Capture capture) {
   {
     std::lock_guard lock(mutex_);
@@ -265,6 +287,7 @@ void WindowMailbox::ThreadEnded() {
     threadDone_ = true;
   }
   threadDoneChanged_.notify_all();
+  presentedChanged_.notify_all();
 }
 
 }  // namespace vrz

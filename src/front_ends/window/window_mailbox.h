@@ -61,6 +61,10 @@ class WindowMailbox {
   // until a key goes down or the window is gone; what was typed before is
   // dropped.
   void WaitUntilDismissed(const std::string& title);
+  // After the program's end: asks for the desktop's message box with this
+  // text and waits until it has been dismissed (true) or could not be shown
+  // (false, at once when the display is gone).
+  bool ShowEndBox(const WindowHost::EndBox& box);
   bool Closed() const { return closed_; }
   bool DisplayLost() const { return displayLost_; }
   WindowHost::Presented LastPresented() const;
@@ -77,6 +81,7 @@ class WindowMailbox {
     bool capture = false;
     bool quit = false;
     std::optional<std::string> title;  // a new title for the window
+    std::optional<WindowHost::EndBox> endBox;  // the message box to show
   };
   Commands TakeCommands();
   void PostKey(const WindowKey& key);
@@ -90,6 +95,8 @@ class WindowMailbox {
   void PublishCapture(WindowHost::Capture capture);
   // The title the window has now.
   void PublishTitle(std::string title);
+  // The end's message box was dismissed (true) or could not be shown.
+  void PublishEndBox(bool shown);
   // The user closed the window: a break, or after the end the dismissal.
   void WindowClosed();
   // The display went away: as closed, and no waiter waits for the window again.
@@ -123,6 +130,8 @@ class WindowMailbox {
   bool captureAsked_ = false;
   bool quitAsked_ = false;
   std::optional<std::string> titleAsked_;
+  std::optional<WindowHost::EndBox> endBoxAsked_;
+  std::optional<bool> endBoxShown_;  // the window's answer
   WindowHost::Presented presented_;
   WindowHost::Capture capture_;
   uint64_t capturesAsked_ = 0;

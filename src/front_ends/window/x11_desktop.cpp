@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <bit>
@@ -33,6 +34,7 @@ void ReleaseDesktopBus() {
 namespace {
 
 void (*lostHandler)() = nullptr;
+pid_t watchingProcess = 0;  // the process whose window's thread parks
 
 // The window's X id, and whether the server said it no longer exists. Only
 // the window's thread talks to X, so errors come to it alone; the flag is
@@ -60,6 +62,10 @@ int OnXError(Display*, XErrorEvent* error) {
 }
 
 int OnXIOError(Display*) {
+  // SDL shows its message box in a process of its own, forked from this
+  // one: with no window's thread to park, it ends, and SDL says the box
+  // failed.
+  if (::getpid() != watchingProcess) ::_exit(1);
   if (lostHandler != nullptr) lostHandler();
   return 0;  // not reached: the handler does not return
 }
@@ -101,6 +107,7 @@ void WatchDisplayLoss(SDL_Window* window, void (*onLost)()) {
   auto setHandler = XlibFunction<XIOErrorHandler (*)(XIOErrorHandler)>("XSetIOErrorHandler");
   if (setHandler == nullptr) return;
   lostHandler = onLost;
+  watchingProcess = ::getpid();
   setHandler(&OnXIOError);
 }
 

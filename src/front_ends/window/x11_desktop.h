@@ -16,7 +16,8 @@ namespace vrz {
 
 // Xlib ends the whole process when its connection to the X server breaks.
 // After this call it runs `onLost` instead, on the thread that met the loss;
-// `onLost` must not return (that thread is left parked).
+// `onLost` must not return (that thread is left parked). A process forked
+// from this one (SDL's message box) ends instead.
 void WatchDisplayLoss(SDL_Window* window, void (*onLost)());
 
 // Another X client may destroy the window (xdotool windowclose), and Xlib

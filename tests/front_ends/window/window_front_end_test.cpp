@@ -281,8 +281,9 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheWindowStaysUntilAKeyGoesDown) {
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
 }
 
-// The end notes go to standard output, and into the title while the last
-// screen waits for its key; with none the title stays "VRZ".
+// No desktop behind the window (SDL's dummy driver): no message box. The
+// end notes go to standard output, and into the title while the last screen
+// waits for its key; with none the title stays "VRZ".
 TEST_F(WindowFrontEndTest, AfterTheEndTheNotesAreOnStandardOutputAndInTheTitle) {
   EndNotes notes;
   notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.RRR");
@@ -323,6 +324,22 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheNotesAreOnStandardOutputAndInTheTitle) 
   WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(pc->host().LastPresented().title, "VRZ");
+}
+
+// What the message box holds: the notes in UTF-8, a line each, a long one
+// broken at its last space that fits, or cut when it has none.
+TEST(EndBoxText, HoldsEveryNoteWholeInLinesThatFitTheBox) {
+  EndNotes notes;
+  notes.Add("Fichier enregistr\x82 : /tmp/ESSAI.RRR");
+  const std::string inBrackets = "(/" + std::string(120, 'd') + ")";
+  notes.Add("Erreur 101 : le disque est plein " + inBrackets);
+  notes.Add(std::string(90, 'a') + " " + std::string(20, 'b'));
+  EXPECT_EQ(EndBoxText(notes),
+            "Fichier enregistr\xC3\xA9 : /tmp/ESSAI.RRR\n"
+            "Erreur 101 : le disque est plein\n" +
+                inBrackets.substr(0, kEndBoxColumns) + "\n" + inBrackets.substr(kEndBoxColumns) +
+                "\n" + std::string(90, 'a') + "\n" + std::string(20, 'b'));
+  EXPECT_EQ(EndBoxText(EndNotes{}), "");
 }
 
 TEST_F(WindowFrontEndTest, AfterTheEndClosingTheWindowLetsTheProgramGo) {

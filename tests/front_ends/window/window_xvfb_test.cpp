@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "pc/program_end.h"
 #include "pc/render.h"
 #include "support/private_x_server.h"
+#include "support/x_message_box.h"
 #include "window_test_support.h"
 
 namespace vrz {
@@ -27,6 +29,8 @@ using testing::WindowMachine;
 
 using testing::DumpWindow;
 using testing::HaveTool;
+using testing::MessageBoxReader;
+using testing::WaitForMessageBox;
 using testing::ParseDump;
 using testing::Screenshot;
 using testing::Shell;
@@ -36,8 +40,9 @@ uint32_t Rgb(uint8_t colour) { return PaletteRgb(colour); }
 class WindowOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("Xvfb") || !HaveTool("xwd") || !HaveTool("xdotool")) {
-      GTEST_SKIP() << "Xvfb, xwd or xdotool missing";
+    if (!HaveTool("Xvfb") || !HaveTool("xwd") || !HaveTool("xdotool") || !HaveTool("xprop") ||
+        !HaveTool("xwininfo")) {
+      GTEST_SKIP() << "Xvfb, xwd, xdotool, xprop or xwininfo missing";
     }
     server = std::make_unique<PrivateXServer>(ServerArguments());
     ASSERT_TRUE(server->Up()) << "Xvfb did not start";
@@ -264,20 +269,112 @@ TEST_F(WindowOnX, KeysTypedInTheWindowReachTheProgram) {
   EXPECT_TRUE(pc->machine.keyboard.ShiftState() & KeyboardData::kInsert);
 }
 
-// The desktop shows the end notes in the window's title (UTF-8) while the
-// last screen waits for its key.
-TEST_F(WindowOnX, TheTitleSaysWhereTheFilesWentUntilTheWindowIsDismissed) {
+// Whatever a failing test leaves undone, the end it waits for comes: the
+// box's process is ended, then the window closed.
+class EndComes {
+ public:
+  explicit EndComes(std::future<void>& ended) : ended_(ended) {}
+  ~EndComes() {
+    if (ended_.wait_for(0ms) == std::future_status::ready) return;
+    testing::EndBoxProcesses();
+    WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  }
+  EndComes(const EndComes&) = delete;
+  EndComes& operator=(const EndComes&) = delete;
+
+ private:
+  std::future<void>& ended_;
+};
+
+// The end notes show whole in the desktop's message box over the last
+// screen, a long line broken at a space, until its OK goes.
+TEST_F(WindowOnX, TheEndNotesShowWholeInAMessageBoxOverTheLastScreen) {
+  ASSERT_TRUE(pc->ShowNow());
+  const MessageBoxReader reader(server->display());
+  ASSERT_TRUE(reader.Ready()) << "no font for SDL's box on " << server->display();
+  // Far longer than the 640 pixels a title had.
+  const std::string folder = "/media/\xC3\xA9l\xC3\xA8ve/" + std::string(60, 'D');
+  EndNotes notes;
+  notes.FileWritten(folder + "/ESSAI.RRR");
+  notes.FileWritten(folder + "/ESSAI.XLS");
+  notes.Add("Erreur 101 : le disque est plein (/media/\x82l\x8Ave/CLE/ESSAI.XLS)");
+  std::future<void> ended =
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(101, notes); });
+  const EndComes endComes(ended);
+  ASSERT_TRUE(testing::WaitForBoxProcess()) << "SDL forked no box";
+  const std::string box = WaitForMessageBox(server->display(), windowId);
+  ASSERT_FALSE(box.empty()) << "no message box over the window";
+  Screenshot shot;
+  ASSERT_TRUE(testing::CaptureMessageBox(server->display(), box, shot));
+  EXPECT_EQ(reader.Lines(shot),
+            (std::vector<std::string>{
+                "Fichiers enregistr\xC3\xA9s :", folder + "/ESSAI.RRR,", folder + "/ESSAI.XLS",
+                "Erreur 101 : le disque est plein (/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS)",
+                "OK"}));
+  EXPECT_EQ(pc->host().LastPresented().title, "VRZ");
+  EXPECT_EQ(ended.wait_for(0ms), std::future_status::timeout);  // until the box goes
+  Shell("xdotool key --window " + box + " Return");
+  EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(testing::MessageBoxWindows(server->display()).empty());
+}
+
+// A closed window is hidden: the box stands alone on the desktop.
+TEST_F(WindowOnX, AfterAClosedWindowTheBoxStandsAlone) {
+  ASSERT_TRUE(pc->ShowNow());
+  const MessageBoxReader reader(server->display());
+  ASSERT_TRUE(reader.Ready()) << "no font for SDL's box on " << server->display();
+  WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  try {
+    console().ReadKey();
+    ADD_FAILURE() << "the read went on after the window closed";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 255);
+  }
+  EndNotes notes;
+  notes.Add("3 points de mesure sont conserv\x82s dans /home/\x82l\x8Ave/.local/state/vrz/"
+            "vrz-2026-12-30-091827.RRR");
+  std::future<void> ended =
+      std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(255, notes); });
+  const EndComes endComes(ended);
+  ASSERT_TRUE(testing::WaitForBoxProcess()) << "SDL forked no box";
+  const std::string box = WaitForMessageBox(server->display());
+  ASSERT_FALSE(box.empty()) << "no message box";
+  EXPECT_TRUE(testing::MessageBoxWindows(server->display(), windowId).empty());  // not over it
+  EXPECT_NE(Shell("xwininfo -id " + windowId).find("IsUnMapped"), std::string::npos);
+  Screenshot shot;
+  ASSERT_TRUE(testing::CaptureMessageBox(server->display(), box, shot));
+  EXPECT_EQ(reader.Lines(shot),
+            (std::vector<std::string>{
+                "3 points de mesure sont conserv\xC3\xA9s dans /home/\xC3\xA9l\xC3\xA8ve/.local/"
+                "state/vrz/vrz-2026-12-30-091827.RRR",
+                "OK"}));
+  Shell("xdotool key --window " + box + " Escape");
+  EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
+}
+
+// An X server with none of the fonts SDL's box draws with: no box, and the
+// program does not wait for one. The title says the notes while the last
+// screen waits for its key, as before there was a box.
+class WindowOnXWithoutFonts : public WindowOnX {
+ protected:
+  std::vector<std::string> ServerArguments() const override { return {"-fp", "built-ins"}; }
+};
+
+TEST_F(WindowOnXWithoutFonts, TheTitleSaysTheNotesUntilAKey) {
   ASSERT_TRUE(pc->ShowNow());
   EndNotes notes;
   notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.RRR");
   notes.FileWritten("/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS");
   std::future<void> ended =
       std::async(std::launch::async, [&] { pc->machine.frontEnd->ProgramEnded(0, notes); });
+  const EndComes endComes(ended);
   const std::string title = "VRZ \xE2\x80\x94 Fichiers enregistr\xC3\xA9s : /media/\xC3\xA9l\xC3\xA8ve/CLE/"
                             "ESSAI.RRR, /media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS";
   ASSERT_TRUE(pc->host().WaitForPresent(
-      [&](const WindowHost::Presented& p) { return p.title == title; }, 5000));
+      [&](const WindowHost::Presented& p) { return p.title == title; }, 10000))
+      << pc->host().LastPresented().title;
   EXPECT_EQ(Shell("xdotool getwindowname " + windowId), title + "\n");
+  EXPECT_TRUE(testing::MessageBoxWindows(server->display()).empty());
   Shell("xdotool key --window " + windowId + " space");
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
 }
@@ -383,6 +480,31 @@ TEST(WindowDisplayLoss, ProgramEndsAsWithTheBreakKey) {
 
   EXPECT_EQ(probe.EndStatus(), 255) << probe.said();
   EXPECT_NE(probe.said().find("end 255"), std::string::npos) << probe.said();
+}
+
+// The X server goes away while the end's message box shows: the program
+// ends all the same, its notes said on standard output.
+TEST(WindowDisplayLoss, DuringTheEndBoxTheProgramStillEnds) {
+  if (!HaveTool("Xvfb") || !HaveTool("xdotool") || !HaveTool("xwininfo") || !HaveTool("xprop") ||
+      !HaveTool("xwd") || access(ProbeRun::Path().c_str(), X_OK) != 0) {
+    GTEST_SKIP() << "no Xvfb, X tools or probe";
+  }
+  PrivateXServer server;
+  ASSERT_TRUE(server.Up()) << "Xvfb did not start";
+  const std::string on = "DISPLAY=" + server.display() + " ";
+  ProbeRun probe(server.display());
+  ASSERT_TRUE(probe.SaysLine("ready")) << probe.said();
+  const std::string found = Shell(on + "xdotool search --name '^VRZ$' 2>/dev/null");
+  const std::string windowId = found.substr(0, found.find('\n'));
+  ASSERT_FALSE(windowId.empty());
+  Shell(on + "xdotool key --window " + windowId + " n");
+  ASSERT_FALSE(WaitForMessageBox(server.display(), windowId).empty()) << probe.said();
+
+  server.Kill(SIGKILL);
+
+  EXPECT_EQ(probe.EndStatus(), 0) << probe.said();
+  EXPECT_NE(probe.said().find("Fichier enregistr\xC3\xA9 : /tmp/ESSAI.RRR\n"), std::string::npos)
+      << probe.said();
 }
 
 // Another X client destroys the window (as xdotool windowclose does) while the
