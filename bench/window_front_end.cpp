@@ -13,6 +13,7 @@
 
 #include "pc/machine.h"
 #include "front_ends/window/window_front_end.h"
+#include "main/settings.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct WindowPc {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     machine = std::make_unique<vrz::Machine>([this](vrz::Video& video, vrz::KeyboardData& keyboard) {
-      std::unique_ptr<vrz::WindowFrontEnd> made = vrz::MakeWindowFrontEnd(video, keyboard);
+      std::unique_ptr<vrz::WindowFrontEnd> made = vrz::MakeWindowFrontEnd(video, keyboard, vrz::SettingsFromEnvironment().desktop);
       frontEnd = made.get();
       return std::unique_ptr<vrz::FrontEnd>(std::move(made));
     });

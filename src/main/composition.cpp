@@ -27,8 +27,9 @@ Machine::FrontEndFactory SelectFrontEnd(const Settings& settings) {
   }
   const bool onTerminal = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
   if (display == "window" || (display != "terminal" && !onTerminal)) {
-    return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-      std::unique_ptr<FrontEnd> window = MakeWindowFrontEnd(video, keyboard);
+    return [desktop = settings.desktop](Video& video,
+                                        KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
+      std::unique_ptr<FrontEnd> window = MakeWindowFrontEnd(video, keyboard, desktop);
       if (window) return window;
       // Nothing shown yet, nothing to restore: say why and stop.
       std::fputs("VRZ : impossible d'ouvrir la fen\xC3\xAAtre, aucun affichage graphique n'est "
@@ -37,8 +38,10 @@ Machine::FrontEndFactory SelectFrontEnd(const Settings& settings) {
       std::exit(1);
     };
   }
-  return [](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-    return std::make_unique<TerminalFrontEnd>(video, keyboard);
+  return [desktop = settings.desktop](Video& video,
+                                      KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
+    return std::make_unique<TerminalFrontEnd>(video, keyboard, STDIN_FILENO, STDOUT_FILENO,
+                                              desktop);
   };
 }
 

@@ -14,6 +14,9 @@ Settings SettingsFrom(const EnvironmentLookup& variable) {
   settings.com1 = value("VRZ_COM1");
   settings.com2 = value("VRZ_COM2");
   if (const std::string root = value("VRZ_DEVICE_ROOT"); !root.empty()) settings.deviceRoot = root;
+  settings.desktop.driverNamed = variable("SDL_VIDEODRIVER").has_value();
+  settings.desktop.x = !value("DISPLAY").empty();
+  settings.desktop.wayland = !value("WAYLAND_DISPLAY").empty();
   settings.stateDirectory = StateDirectoryFor(value("XDG_STATE_HOME"), value("HOME"));
   return settings;
 }

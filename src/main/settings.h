@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "front_ends/desktop_display.h"
+
 namespace vrz {
 
 // What the environment says to the program, read once at the start by the
@@ -23,9 +25,14 @@ struct Settings {
   // VRZ_DEVICE_ROOT, for the tests: where the device tree is looked for
   // ("/" when unset or empty).
   std::string deviceRoot = "/";
+  // SDL_VIDEODRIVER, DISPLAY, WAYLAND_DISPLAY (Linux): where a window may
+  // open.
+  DesktopDisplay desktop;
   // Where the titration under way is kept: from XDG_STATE_HOME or HOME on
   // Linux, %LOCALAPPDATA%\vrz on Windows; "" when there is nowhere.
   std::string stateDirectory;
+
+  bool operator==(const Settings&) const = default;
 };
 
 // An environment variable's value (UTF-8), nothing when it is unset.

@@ -3,11 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace vrz {
+
+void PrintTo(const Settings& s, std::ostream* out) {
+  *out << "{display=" << s.display << " com1=" << s.com1 << " com2=" << s.com2
+       << " deviceRoot=" << s.deviceRoot << " desktop=" << s.desktop.driverNamed << s.desktop.x
+       << s.desktop.wayland << " state=" << s.stateDirectory << "}";
+}
+
 namespace {
 
 using Environment = std::map<std::string, std::string>;
@@ -20,53 +29,55 @@ Settings From(const Environment& environment) {
   });
 }
 
+Settings With(const std::function<void(Settings&)>& change) {
+  Settings settings;
+  change(settings);
+  return settings;
+}
+
 TEST(SettingsTest, EachVariableMeansWhatItMeant) {
   struct Case {
     const char* what;
     Environment environment;
     Settings settings;
   };
-  const auto with = [](auto change) {
-    Settings settings;
-    change(settings);
-    return settings;
-  };
   const Case cases[] = {
       {"nothing set", {}, Settings{}},
-      {"the front end",
-       {{"VRZ_DISPLAY", "window"}},
-       with([](Settings& s) { s.display = "window"; })},
+      {"the front end", {{"VRZ_DISPLAY", "window"}},
+       With([](Settings& s) { s.display = "window"; })},
       {"a value the program refuses, taken as it is", {{"VRZ_DISPLAY", "fenetre"}},
-       with([](Settings& s) { s.display = "fenetre"; })},
-      {"the serial ports",
-       {{"VRZ_COM1", "/dev/ttyUSB0"}, {"VRZ_COM2", "sim"}},
-       with([](Settings& s) {
+       With([](Settings& s) { s.display = "fenetre"; })},
+      {"the serial ports", {{"VRZ_COM1", "/dev/ttyUSB0"}, {"VRZ_COM2", "sim"}},
+       With([](Settings& s) {
          s.com1 = "/dev/ttyUSB0";
          s.com2 = "sim";
        })},
       {"a device tree of the tests' own", {{"VRZ_DEVICE_ROOT", "/tmp/arbre"}},
-       with([](Settings& s) { s.deviceRoot = "/tmp/arbre"; })},
+       With([](Settings& s) { s.deviceRoot = "/tmp/arbre"; })},
       {"an empty device root is the real tree", {{"VRZ_DEVICE_ROOT", ""}}, Settings{}},
+      {"an X desktop", {{"DISPLAY", ":0"}}, With([](Settings& s) { s.desktop.x = true; })},
+      {"X and Wayland", {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+       With([](Settings& s) {
+         s.desktop.x = true;
+         s.desktop.wayland = true;
+       })},
+      {"empty display variables name no desktop", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+       Settings{}},
+      {"a driver named for SDL, even empty", {{"SDL_VIDEODRIVER", ""}},
+       With([](Settings& s) { s.desktop.driverNamed = true; })},
       {"the state directory from XDG_STATE_HOME first",
        {{"XDG_STATE_HOME", "/home/eleve/.etat/"}, {"HOME", "/home/eleve"}},
-       with([](Settings& s) { s.stateDirectory = "/home/eleve/.etat/vrz"; })},
+       With([](Settings& s) { s.stateDirectory = "/home/eleve/.etat/vrz"; })},
       {"else from HOME", {{"HOME", "/home/eleve"}},
-       with([](Settings& s) { s.stateDirectory = "/home/eleve/.local/state/vrz"; })},
+       With([](Settings& s) { s.stateDirectory = "/home/eleve/.local/state/vrz"; })},
       {"a relative XDG_STATE_HOME is not taken",
        {{"XDG_STATE_HOME", "etat"}, {"HOME", "/home/eleve"}},
-       with([](Settings& s) { s.stateDirectory = "/home/eleve/.local/state/vrz"; })},
+       With([](Settings& s) { s.stateDirectory = "/home/eleve/.local/state/vrz"; })},
       {"nowhere to keep the titration", {{"HOME", "relatif"}}, Settings{}},
       {"the Windows variables mean nothing here",
        {{"LOCALAPPDATA", "C:\\Users\\eleve\\AppData\\Local"}}, Settings{}},
   };
-  for (const Case& c : cases) {
-    const Settings got = From(c.environment);
-    EXPECT_EQ(got.display, c.settings.display) << c.what;
-    EXPECT_EQ(got.com1, c.settings.com1) << c.what;
-    EXPECT_EQ(got.com2, c.settings.com2) << c.what;
-    EXPECT_EQ(got.deviceRoot, c.settings.deviceRoot) << c.what;
-    EXPECT_EQ(got.stateDirectory, c.settings.stateDirectory) << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EQ(From(c.environment), c.settings) << c.what;
 }
 
 }  // namespace

@@ -18,8 +18,11 @@ WindowFrontEnd::WindowFrontEnd(Video& video, KeyboardData& keyboard,
                                std::unique_ptr<WindowHost> host)
     : video_(video), keyboard_(keyboard), host_(std::move(host)) {}
 
-std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard) {
-  std::unique_ptr<WindowHost> host = WindowHost::Open(WindowHost::Options{});
+std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard,
+                                                   const DesktopDisplay& display) {
+  WindowHost::Options options;
+  options.display = display;
+  std::unique_ptr<WindowHost> host = WindowHost::Open(options);
   if (!host) return nullptr;
   return std::make_unique<WindowFrontEnd>(video, keyboard, std::move(host));
 }

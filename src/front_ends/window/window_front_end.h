@@ -44,7 +44,9 @@ class WindowFrontEnd : public FrontEnd {
 inline constexpr size_t kEndBoxColumns = 100;
 std::string EndBoxText(const EndNotes& notes);
 
-// The window front end, or nullptr when no graphical display can be reached.
-std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard);
+// The window front end on one of `display`'s desktops, or nullptr when no
+// graphical display can be reached.
+std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard,
+                                                   const DesktopDisplay& display);
 
 }  // namespace vrz

@@ -24,7 +24,7 @@ class WindowLoop {
   static int64_t NowMs();  // the steady clock
 
   WindowLoop(const WindowHost::Options& options, WindowMailbox& mailbox)
-      : mailbox_(mailbox), audio_(options.sound, mailbox.speaker) {}
+      : mailbox_(mailbox), display_(options.display), audio_(options.sound, mailbox.speaker) {}
 
   std::future<bool> Ready() { return ready_.get_future(); }
   void Run();
@@ -47,6 +47,7 @@ class WindowLoop {
   void UpdateBlink();
 
   WindowMailbox& mailbox_;
+  const DesktopDisplay display_;
   WindowAudio audio_;
   std::promise<bool> ready_;
   bool readySent_ = false;

@@ -10,6 +10,7 @@
 
 #include "pc/machine.h"
 #include "front_ends/window/window_front_end.h"
+#include "main/settings.h"
 
 namespace vrz::testing {
 
@@ -20,7 +21,7 @@ class WindowMachine {
  public:
   WindowMachine()
       : machine([this](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-          std::unique_ptr<WindowFrontEnd> made = MakeWindowFrontEnd(video, keyboard);
+          std::unique_ptr<WindowFrontEnd> made = MakeWindowFrontEnd(video, keyboard, SettingsFromEnvironment().desktop);
           frontEnd = made.get();
           return made;
         }) {}
