@@ -1,7 +1,6 @@
 #include "devices/drives.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -18,13 +17,13 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::string> MediaRoots() {
-  const char* root = std::getenv("VRZ_MEDIA_ROOT");
-  if (root != nullptr && *root != '\0') return {root};
-  return DesktopMediaRoots(CurrentUserName());
+std::vector<std::string> MediaRoots(const DriveSettings& drives) {
+  if (!drives.mediaRoot.empty()) return {drives.mediaRoot};
+  return DesktopMediaRoots(CurrentUserName(drives.user));
 }
 
-int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath) {
+int HostPathForDrivePath(std::string_view drivePath, const DriveSettings& drives,
+                         std::string& hostPath) {
   if (drivePath.size() < 2 || drivePath[1] != ':') return ENOENT;
   char letter = drivePath[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -34,7 +33,8 @@ int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath) {
 
   // Looked up at each creation, so a USB stick plugged in during the
   // titration is found by the save dialogue.
-  const std::string directory = DriveFolder(letter, MediaRoots());
+  const std::string directory =
+      DriveFolder(letter, drives.folders[static_cast<size_t>(letter - 'A')], MediaRoots(drives));
   if (directory.empty()) {
     hostPath.assign(name);  // relative: the current directory
     return 0;

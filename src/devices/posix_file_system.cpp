@@ -24,7 +24,7 @@ int Refuse(int fd, int error) {
 
 int PosixFileSystem::Create(const std::string& drivePath) {
   std::string path;
-  if (const int error = HostPathForDrivePath(drivePath, path); error != 0) return -error;
+  if (const int error = HostPathForDrivePath(drivePath, drives_, path); error != 0) return -error;
   // A file of that name not there yet: ours, whatever the mask leaves of it.
   const int created = ::open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
   if (created >= 0) return created;
@@ -53,7 +53,7 @@ int PosixFileSystem::Close(int fd) { return ::close(fd) == 0 ? 0 : -errno; }
 
 int PosixFileSystem::SyncFolder(const std::string& drivePath) {
   std::string path;
-  if (const int error = HostPathForDrivePath(drivePath, path); error != 0) return -error;
+  if (const int error = HostPathForDrivePath(drivePath, drives_, path); error != 0) return -error;
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -66,7 +66,7 @@ int PosixFileSystem::SyncFolder(const std::string& drivePath) {
 
 std::string PosixFileSystem::HostPath(const std::string& drivePath) {
   std::string path;
-  if (HostPathForDrivePath(drivePath, path) != 0) return {};
+  if (HostPathForDrivePath(drivePath, drives_, path) != 0) return {};
   return AbsoluteHostPath(path);
 }
 

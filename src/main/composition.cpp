@@ -46,7 +46,7 @@ Machine::FrontEndFactory SelectFrontEnd(const Settings& settings) {
 }
 
 void AttachBackEnds(Machine& machine, const Settings& settings) {
-  machine.files = std::make_unique<PosixFileSystem>();
+  machine.files = std::make_unique<PosixFileSystem>(settings.drives);
   machine.curveCommand = ShellCurveCommand();
   // The device root is the tests': a device tree of their own, with fake
   // adapters.

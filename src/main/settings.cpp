@@ -2,6 +2,7 @@
 #include "main/settings.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "devices/recovery_store.h"
 
@@ -14,6 +15,12 @@ Settings SettingsFrom(const EnvironmentLookup& variable) {
   settings.com1 = value("VRZ_COM1");
   settings.com2 = value("VRZ_COM2");
   if (const std::string root = value("VRZ_DEVICE_ROOT"); !root.empty()) settings.deviceRoot = root;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    settings.drives.folders[static_cast<size_t>(letter - 'A')] =
+        value((std::string("VRZ_DRIVE_") + letter).c_str());
+  }
+  settings.drives.mediaRoot = value("VRZ_MEDIA_ROOT");
+  settings.drives.user = value("USER");
   settings.desktop.driverNamed = variable("SDL_VIDEODRIVER").has_value();
   settings.desktop.x = !value("DISPLAY").empty();
   settings.desktop.wayland = !value("WAYLAND_DISPLAY").empty();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "devices/drives.h"
 #include "front_ends/desktop_display.h"
 
 namespace vrz {
@@ -25,6 +26,8 @@ struct Settings {
   // VRZ_DEVICE_ROOT, for the tests: where the device tree is looked for
   // ("/" when unset or empty).
   std::string deviceRoot = "/";
+  // VRZ_DRIVE_A to VRZ_DRIVE_Z, VRZ_MEDIA_ROOT, USER (Linux): the drives.
+  DriveSettings drives;
   // SDL_VIDEODRIVER, DISPLAY, WAYLAND_DISPLAY (Linux): where a window may
   // open.
   DesktopDisplay desktop;

@@ -14,7 +14,9 @@ namespace vrz {
 void PrintTo(const Settings& s, std::ostream* out) {
   *out << "{display=" << s.display << " com1=" << s.com1 << " com2=" << s.com2
        << " deviceRoot=" << s.deviceRoot << " desktop=" << s.desktop.driverNamed << s.desktop.x
-       << s.desktop.wayland << " state=" << s.stateDirectory << "}";
+       << s.desktop.wayland << " state=" << s.stateDirectory << " drives=";
+  for (const std::string& folder : s.drives.folders) *out << "[" << folder << "]";
+  *out << " media=" << s.drives.mediaRoot << " user=" << s.drives.user << "}";
 }
 
 namespace {
@@ -65,6 +67,18 @@ TEST(SettingsTest, EachVariableMeansWhatItMeant) {
        Settings{}},
       {"a driver named for SDL, even empty", {{"SDL_VIDEODRIVER", ""}},
        With([](Settings& s) { s.desktop.driverNamed = true; })},
+      {"the drives' folders, A to Z; an empty one is unset",
+       {{"VRZ_DRIVE_A", "/media/cle"}, {"VRZ_DRIVE_Z", "/srv/z"}, {"VRZ_DRIVE_C", ""}},
+       With([](Settings& s) {
+         s.drives.folders[0] = "/media/cle";
+         s.drives.folders[25] = "/srv/z";
+       })},
+      {"no drive of another name", {{"VRZ_DRIVE_a", "/x"}, {"VRZ_DRIVE_1", "/y"}}, Settings{}},
+      {"where the sticks are, and whose", {{"VRZ_MEDIA_ROOT", "/tmp/media"}, {"USER", "eleve"}},
+       With([](Settings& s) {
+         s.drives.mediaRoot = "/tmp/media";
+         s.drives.user = "eleve";
+       })},
       {"the state directory from XDG_STATE_HOME first",
        {{"XDG_STATE_HOME", "/home/eleve/.etat/"}, {"HOME", "/home/eleve"}},
        With([](Settings& s) { s.stateDirectory = "/home/eleve/.etat/vrz"; })},
