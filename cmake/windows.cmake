@@ -93,5 +93,8 @@ endif()
 
 # Further Windows parts, each in a file of its own (a missing one is skipped).
 include(${CMAKE_SOURCE_DIR}/cmake/windows-courbe.cmake OPTIONAL)
+# The icon, version information and manifest of the programs, and the
+# shell's folders (after the parts above, so that vrz-courbe.exe has them).
+include(${CMAKE_SOURCE_DIR}/cmake/windows-desktop.cmake)
 
 vrz_check_sources()

@@ -4,18 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "devices/drive_letters.h"
 #include "devices/removable_media.h"
 
 namespace vrz {
-
-namespace {
-
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
-}  // namespace
 
 std::vector<std::string> MediaRoots(const DriveSettings& drives) {
   if (!drives.mediaRoot.empty()) return {drives.mediaRoot};
@@ -24,12 +16,10 @@ std::vector<std::string> MediaRoots(const DriveSettings& drives) {
 
 int HostPathForDrivePath(std::string_view drivePath, const DriveSettings& drives,
                          std::string& hostPath) {
-  if (drivePath.size() < 2 || drivePath[1] != ':') return ENOENT;
+  if (!IsPlainDrivePath(drivePath)) return ENOENT;
   char letter = drivePath[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return ENOENT;
   const std::string_view name = drivePath.substr(2);
-  if (!IsPlainName(name)) return ENOENT;
 
   // Looked up at each creation, so a USB stick plugged in during the
   // titration is found by the save dialogue.

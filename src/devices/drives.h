@@ -27,8 +27,9 @@ struct DriveSettings {
 // A: is the first USB stick the desktop mounted and B: the second (see
 // devices/removable_media.h); else, and for every other letter, the current
 // directory. Any other drive character is a drive that does not
-// exist. Only a plain name reaches the file system: no "/", no NUL, not
-// "." or "..", not empty.
+// exist. Only a plain name reaches the file system (IsPlainDrivePath in
+// devices/drive_letters.h: no "/", "\", ":" or NUL, not "." or "..", not
+// empty).
 //
 // Returns 0 and the host path, or ENOENT for a drive that does not exist or
 // a name that is not plain (both "path not found" to the program).

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "devices/drive_letters.h"
+
 namespace vrz {
 namespace {
 
@@ -140,8 +142,7 @@ std::vector<std::string> MountedRemovableMedia(const std::vector<std::string>& m
 std::string DriveFolderFor(char letter, const char* setting,
                            const std::vector<std::string>& media) {
   if (setting != nullptr && *setting != '\0') return setting;
-  const size_t medium = letter == 'A' ? 0 : letter == 'B' ? 1 : media.size();
-  return medium < media.size() ? media[medium] : "";
+  return RemovableMediumFor(letter, media);
 }
 
 std::string DriveFolder(char letter, const std::string& setting,

@@ -13,6 +13,13 @@
 # cmd, has vrz-courbe.exe analyse the saved file and write its French table
 # and the same pictures as the Linux vrz-courbe; a vrz-courbe.exe alone on
 # its console waits for Enter before it goes.
+# Started in its own folder, as the Start-menu entries start it, the
+# program saves C: (and A: without a USB stick) in the user's
+# Documents\VRZ; with a stick (a drive Wine calls removable), A: is the
+# stick, and a protected file there is the disk problem, retried with
+# nothing lost; a Documents on a share that does not answer is said in
+# French (on standard error, or in a message box when there is none) and
+# C:\users\<user>\VRZ used instead.
 #
 #   titration_under_wine.bash WINDOWS_BUILD_DIR VRZ_METER WINEPREFIX [VRZ_COURBE]
 #
@@ -30,7 +37,7 @@ cleanup() {
   wineserver -k 2>/dev/null || true
   [[ -n "$meter_pid" ]] && kill "$meter_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work" "$prefix/dosdevices/a:"
+  rm -rf "$work" "$prefix/dosdevices/a:" "$prefix/dosdevices/e:"
   true
 }
 trap cleanup EXIT
@@ -77,6 +84,14 @@ def yellow(y0, y1, x0, x1):
     return count
 want = sys.argv[1]
 if want == 'graph': sys.exit(0 if yellow(336, 346, 0, 640) > 300 else 1)
+# "disque non pr\x88t ou prot\x82g\x82" in light magenta on row 16.
+if want == 'retry':
+    count = 0
+    for y in range(280, 296):
+        row = pixels[y * line:(y + 1) * line]
+        for x in range(0, 640):
+            if row[x * 4] == 0xFF and row[x * 4 + 1] == 0x55 and row[x * 4 + 2] == 0xFF: count += 1
+    sys.exit(0 if count > 100 else 1)
 if want == 'save': sys.exit(0 if yellow(104, 120, 0, 640) > 100 and yellow(336, 346, 0, 640) < 300 else 1)
 PY
 window=
@@ -113,7 +128,7 @@ start() {
     wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$listed_adapter" /t REG_SZ \
       /d "$listed_port" /f >/dev/null 2>&1 || fail "no SERIALCOMM entry for $listed_adapter"
   fi
-  (cd "$work" && VRZ_DISPLAY=window exec wine "$program" >"$work/vrz.out" 2>&1) &
+  (cd "${start_in:-$work}" && VRZ_DISPLAY=window exec wine "$program" >"$work/vrz.out" 2>&1) &
   vrz_pid=$!
   window=
   for _ in $(seq 300); do
@@ -308,5 +323,116 @@ within 100 ended || fail "the program goes on once its window is closed"
 wait "$vrz_pid" || true
 vrz_pid=
 finish
+
+# ---- Where the files go on a school PC: started in its own folder (as the
+# Start-menu entries start it), the program works in the user's
+# Documents\VRZ, which it makes. The prefix has no A: now; its Documents
+# is a folder of its own (Wine links it to the home folder).
+user=$(ls "$prefix/drive_c/users" | grep -vx Public | head -n 1)
+documents="$prefix/drive_c/users/$user/Documents"
+[[ -L "$documents" ]] && rm "$documents"
+mkdir -p "$documents"
+rm -f "$prefix/dosdevices/a:"
+mkdir "$work/programme" "$work/stick"
+cp "$build/vrz.exe" "$work/programme/"
+wineserver -k 2>/dev/null || true
+wineserver -w
+saved_in() {  # titration of one point, saved on drive $1 as essai
+  point 12.5
+  type_until 1000$'\r' shows save || fail "no save dialogue"
+  xdotool type --window "$window" --delay 30 -- "$1"$'\ressai\ressai\r'
+}
+said() { grep -qF -- "$1" "$work/vrz.out" || fail "standard output does not say: $1"; }
+# The box of the end notes read and its OK pressed (read_message_box.exe),
+# then the end of the run.
+end_run() {
+  box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the save"
+  grep -qF -- "$1" <<<"$box" || fail "the box says: $box"
+  within 100 ended || fail "the window never went after the box's OK"
+  wait "$vrz_pid" || fail "status $? after the save"
+  vrz_pid=
+  finish
+}
+
+# No USB stick: A: is that same Documents\VRZ.
+start_in="$work/programme" program="$work/programme/vrz.exe" start
+saved_in a
+end_run "Fichiers enregistrés : C:\users\\$user\Documents\VRZ\essai.RRR"
+cmp "$work/expected.RRR" "$documents/VRZ/essai.RRR" || fail "A: without a stick is not Documents\VRZ"
+cmp "$work/expected.XLS" "$documents/VRZ/essai.XLS" || fail "essai.XLS is not in Documents\VRZ"
+said "Fichiers enregistrés : C:\users\\$user\Documents\VRZ\essai.RRR, C:\users\\$user\Documents\VRZ\essai.XLS"
+[[ -z "$(ls -A "$work/programme" | grep -vx vrz.exe)" ]] || fail "files in the program's folder: $(ls "$work/programme")"
+rm "$documents/VRZ"/essai.*
+
+# A USB stick as E: (a drive Wine calls removable): A: is the stick, C: is
+# still Documents\VRZ.
+ln -sfn "$work/stick" "$prefix/dosdevices/e:"
+printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\r\n"e:"="floppy"\r\n' >"$work/drives.reg"
+wineserver -k 2>/dev/null || true
+wine regedit "$work/drives.reg" >/dev/null 2>&1
+wineserver -w
+start_in="$work/programme" program="$work/programme/vrz.exe" start
+saved_in c
+end_run "Fichiers enregistrés : C:\users\\$user\Documents\VRZ\essai.RRR"
+cmp "$work/expected.RRR" "$documents/VRZ/essai.RRR" || fail "C: is not Documents\VRZ"
+[[ ! -e "$work/stick/essai.RRR" ]] || fail "C: went to the stick"
+said "Fichiers enregistrés : C:\users\\$user\Documents\VRZ\essai.RRR"
+
+# A: on the stick, whose essai.RRR is read-only (as a write-protected stick
+# refuses it): the disk problem is shown and retried once the user has seen
+# to it; nothing is lost.
+printf 'ancien\r\n' >"$work/stick/essai.RRR"
+chmod 444 "$work/stick/essai.RRR"
+start
+saved_in a
+within 100 shows retry || fail "the protected stick was never shown as a disk problem"
+chmod 644 "$work/stick/essai.RRR"
+xdotool key --window "$window" space
+end_run "Fichiers enregistrés : E:\essai.RRR, E:\essai.XLS"
+cmp "$work/expected.RRR" "$work/stick/essai.RRR" || fail "essai.RRR is not on the stick"
+cmp "$work/expected.XLS" "$work/stick/essai.XLS" || fail "essai.XLS is not on the stick"
+said "Fichiers enregistrés : E:\essai.RRR, E:\essai.XLS"
+
+# Documents redirected to a network share that does not answer: tried
+# once, then C:\users\<user>\VRZ, said in French before the first screen.
+printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders]\r\n"Personal"="\\\\\\\\vrz-absent\\\\eleves\\\\Documents"\r\n' >"$work/shell.reg"
+wineserver -k 2>/dev/null || true
+wine regedit "$work/shell.reg" >/dev/null 2>&1
+wineserver -w
+start_in="$work/programme" program="$work/programme/vrz.exe" start
+xdotool key --window "$window" alt+F4
+within 100 ended || fail "the program goes on once its window is closed"
+wait "$vrz_pid" || true
+vrz_pid=
+finish
+grep -qF "le dossier Documents (\\\\vrz-absent\\eleves\\Documents) n'est pas accessible" "$work/vrz.out" \
+  || fail "the offline Documents is not said: $(cat "$work/vrz.out")"
+grep -qF "Les fichiers du lecteur C: seront enregistrés dans C:\users\\$user\VRZ." "$work/vrz.out" \
+  || fail "the folder used instead is not said: $(cat "$work/vrz.out")"
+[[ -d "$prefix/drive_c/users/$user/VRZ" ]] || fail "no VRZ folder in the user's folder"
+
+# The same started as from the desktop (`start`: a console of its own,
+# which the program lets go, so no standard error): the notice is a message
+# box, read and closed by read_message_box.exe, and the program goes on.
+(cd "$work/programme" && VRZ_COM1=sim exec wine start /wait /unix "$work/programme/vrz.exe" \
+  >"$work/vrz.out" 2>&1) &
+vrz_pid=$!
+box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') \
+  || fail "no message box for the offline Documents"
+grep -qF "le dossier Documents (\\\\vrz-absent\\eleves\\Documents) n'est pas accessible" <<<"$box" \
+  || fail "the box says: $box"
+grep -qF "Les fichiers du lecteur C: seront enregistrés dans C:\users\\$user\VRZ." <<<"$box" \
+  || fail "the box says: $box"
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^VRZ$' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
+  sleep 0.1
+done
+[[ -n "$window" ]] || fail "no window after the notice"
+ended && fail "the program ended with its notice"
+xdotool key --window "$window" alt+F4
+within 100 ended || fail "the program goes on once its window is closed"
+wait "$vrz_pid" || true
+vrz_pid=
 
 echo "titration under Wine: passed"

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/drive_letters.h"
+#include "devices/windows/windows_drives.h"
 #include "devices/windows/windows_errors.h"
 #include "devices/windows/windows_text.h"
 #include "pc/cp437_wide.h"
@@ -24,18 +26,20 @@ const wchar_t* Wide(const std::u16string& text) {
 
 }  // namespace
 
-bool IsPlainDrivePath(const std::string& drivePath) {
-  if (drivePath.size() < 3 || drivePath[1] != ':') return false;
-  const char letter = drivePath[0];
-  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
-  const std::string_view name = std::string_view(drivePath).substr(2);
-  if (name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
-}
-
 int WindowsFileSystem::Create(const std::string& drivePath) {
   if (!IsPlainDrivePath(drivePath)) return -ENOENT;
-  const std::u16string path = Utf16FromCp437(drivePath);
+  const std::u16string path = WindowsPathForDrivePath(drivePath);
+  created_[drivePath] = path;
+  // A drive with no medium is "not ready" (152) for the program to say,
+  // never Windows's own "insert a disk" box.
+  DWORD previousMode = 0;
+  ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+  const int fd = CreateAt(path);
+  ::SetThreadErrorMode(previousMode, nullptr);
+  return fd;
+}
+
+int WindowsFileSystem::CreateAt(const std::u16string& path) {
   // A read-only file is refused, as a DOS create was. Windows refuses it
   // too, but Wine run by root lets the create through: asked here first.
   const DWORD attributes = ::GetFileAttributesW(Wide(path));
@@ -67,7 +71,10 @@ int WindowsFileSystem::SyncFolder(const std::string& drivePath) {
 
 std::string WindowsFileSystem::HostPath(const std::string& drivePath) {
   if (!IsPlainDrivePath(drivePath)) return {};
-  const std::u16string path = Utf16FromCp437(drivePath);
+  // Where the file was created, even if the sticks have changed since.
+  const auto created = created_.find(drivePath);
+  const std::u16string path =
+      created != created_.end() ? created->second : WindowsPathForDrivePath(drivePath);
   std::vector<wchar_t> full(MAX_PATH);
   for (;;) {
     const DWORD length = ::GetFullPathNameW(Wide(path), static_cast<DWORD>(full.size()),

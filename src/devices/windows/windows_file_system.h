@@ -1,18 +1,20 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "pc/file_system.h"
 
 namespace vrz {
 
-// The drives as Windows has them: "A:ESSAI.RRR" is the file ESSAI.RRR in the
-// current folder of drive A:, whatever stands behind the letter (a USB
-// stick, a network share). Only a plain name reaches Windows (no "\", "/" or
-// ":", not "." or "..", not empty); a drive character that is not a letter
-// is a drive that does not exist. Handles are handed out as descriptors
-// (see devices/windows/wait_handle.h); Windows errors become errno values through
-// ErrnoForWindowsError.
+// The files on the drives of a Windows PC: a drive path becomes a Windows
+// path as devices/windows/windows_drives.h says (C: the current folder, A:
+// and B: the USB sticks when Windows has no such letter, any other letter
+// Windows's own). Only a plain name reaches Windows (no "\", "/" or ":", not
+// "." or "..", not empty); a drive character that is not a letter is a
+// drive that does not exist. Handles are handed out as descriptors
+// (see devices/windows/wait_handle.h); Windows errors become errno values
+// through ErrnoForWindowsError.
 class WindowsFileSystem final : public FileSystem {
  public:
   int Create(const std::string& drivePath) override;
@@ -26,11 +28,14 @@ class WindowsFileSystem final : public FileSystem {
   // its own directory entry on FAT, and sticks are written through by
   // default (quick removal).
   int SyncFolder(const std::string& drivePath) override;
-  // The full path, in UTF-8.
+  // The full path, in UTF-8: where the last Create of that drive path
+  // went (a stick pulled since does not move it).
   std::string HostPath(const std::string& drivePath) override;
-};
 
-// Whether a drive path is a letter, ":" and a plain file name.
-bool IsPlainDrivePath(const std::string& drivePath);
+ private:
+  static int CreateAt(const std::u16string& path);
+
+  std::map<std::string, std::u16string> created_;
+};
 
 }  // namespace vrz

@@ -1,5 +1,7 @@
 #include "front_ends/win32_window/win32_window.h"
 
+#include <algorithm>
+
 #include "front_ends/windows/windows_keys.h"
 
 namespace vrz {
@@ -10,18 +12,51 @@ constexpr UINT_PTR kBlinkTimer = 1;
 constexpr UINT kBlinkMs = 250;  // blinking text and cursor: 2 Hz
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-// The largest whole scale at which the window fits the desktop's work area.
-int ChooseScale() {
-  RECT work{};
-  if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return 1;
+// The calls of Windows 10 for a window drawn at the monitor's own scaling
+// (the manifest makes the program per-monitor DPI aware): looked up, so that
+// an older Windows still runs the program at 96 dpi.
+using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+template <typename Call>
+Call User32Call(const char* name) {
+  const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  if (user32 == nullptr) return nullptr;
+  return reinterpret_cast<Call>(reinterpret_cast<void*>(::GetProcAddress(user32, name)));
+}
+
+UINT WindowDpi(HWND window) {
+  static const auto call = User32Call<GetDpiForWindowCall>("GetDpiForWindow");
+  const UINT dpi = call != nullptr ? call(window) : 0;
+  return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The outer size of a window whose picture is drawn at `scale`, with the
+// frame and caption Windows draws at `dpi`.
+SIZE FrameSize(int scale, UINT dpi) {
+  static const auto call = User32Call<AdjustWindowRectExForDpiCall>("AdjustWindowRectExForDpi");
+  RECT frame{0, 0, kPictureWidth * scale, kPictureHeight * scale};
+  if (call != nullptr) {
+    call(&frame, kStyle, FALSE, 0, dpi);
+  } else {
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+  }
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The largest whole scale of the picture at which the window fits the work
+// area of `monitor`: its pixels are the monitor's own (the program is DPI
+// aware), so the picture stays sharp and is not small at 150 %.
+int ChooseScale(HMONITOR monitor, UINT dpi) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor == nullptr || !::GetMonitorInfoW(monitor, &info)) return 1;
+  const LONG width = info.rcWork.right - info.rcWork.left;
+  const LONG height = info.rcWork.bottom - info.rcWork.top;
   int scale = 1;
   for (int candidate = 2; candidate <= 8; ++candidate) {
-    RECT frame{0, 0, kPictureWidth * candidate, kPictureHeight * candidate};
-    ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
-    if (frame.right - frame.left > work.right - work.left ||
-        frame.bottom - frame.top > work.bottom - work.top) {
-      break;
-    }
+    const SIZE frame = FrameSize(candidate, dpi);
+    if (frame.cx > width || frame.cy > height) break;
     scale = candidate;
   }
   return scale;
@@ -37,6 +72,11 @@ bool RegisterClassOnce(HINSTANCE instance) {
     };
     windowClass.hInstance = instance;
     windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    // The program's icon (resource 1), in the caption and the task bar.
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                     ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kClassName;
     return ::RegisterClassExW(&windowClass) != 0;
@@ -52,13 +92,30 @@ Win32Window::Win32Window(KeyboardData& keyboard, int scale)
 std::unique_ptr<Win32Window> Win32Window::Open(KeyboardData& keyboard, const std::wstring& title) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   if (!RegisterClassOnce(instance)) return nullptr;
-  std::unique_ptr<Win32Window> self(new Win32Window(keyboard, ChooseScale()));
-  RECT frame{0, 0, kPictureWidth * self->scale_, kPictureHeight * self->scale_};
-  ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+  std::unique_ptr<Win32Window> self(new Win32Window(keyboard, 1));
+  // Made hidden at scale 1, then sized for the monitor it is on and its
+  // scaling, which are known once it exists.
+  const SIZE first = FrameSize(1, USER_DEFAULT_SCREEN_DPI);
   self->window_ = ::CreateWindowExW(0, kClassName, title.c_str(), kStyle, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, frame.right - frame.left,
-                                    frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+                                    CW_USEDEFAULT, first.cx, first.cy, nullptr, nullptr,
+                                    instance, nullptr);
   if (self->window_ == nullptr) return nullptr;
+  const UINT dpi = WindowDpi(self->window_);
+  const HMONITOR monitor = ::MonitorFromWindow(self->window_, MONITOR_DEFAULTTOPRIMARY);
+  self->scale_ = ChooseScale(monitor, dpi);
+  const SIZE frame = FrameSize(self->scale_, dpi);
+  // Where Windows put it, moved up and left as far as it takes to be whole
+  // on its monitor.
+  RECT placed{};
+  ::GetWindowRect(self->window_, &placed);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoW(monitor, &info)) {
+    placed.left = std::max(info.rcWork.left, std::min(placed.left, info.rcWork.right - frame.cx));
+    placed.top = std::max(info.rcWork.top, std::min(placed.top, info.rcWork.bottom - frame.cy));
+  }
+  ::SetWindowPos(self->window_, nullptr, placed.left, placed.top, frame.cx, frame.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   ::SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
   ::SetWindowLongPtrW(self->window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
   ::ShowWindow(self->window_, SW_SHOWNORMAL);
@@ -120,6 +177,18 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       Paint();
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scaling: the largest whole scale that
+      // fits there, where Windows suggests the window goes.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      const UINT dpi = HIWORD(wParam);
+      scale_ = ChooseScale(::MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST), dpi);
+      const SIZE frame = FrameSize(scale_, dpi);
+      ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, frame.cx, frame.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      ::InvalidateRect(window_, nullptr, FALSE);
+      return 0;
+    }
     case WM_ERASEBKGND:
       return 1;  // the picture covers the whole window
     case WM_CLOSE:

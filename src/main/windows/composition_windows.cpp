@@ -12,6 +12,7 @@
 #include "devices/windows/windows_recovery_calls.h"
 #include "devices/windows/windows_serial_ports.h"
 #include "devices/windows/windows_text.h"
+#include "devices/windows/work_folder.h"
 #include "front_ends/win32_window/win32_window_front_end.h"
 #include "front_ends/windows/standard_streams.h"
 #include "front_ends/windows_console/windows_console_front_end.h"
@@ -36,16 +37,23 @@ bool InUsersConsole() {
   return true;
 }
 
-// Nothing shown yet: say why on standard error, or in a message box when
-// the program was started from the desktop, and stop.
-void SayAndStop(std::string_view cp437) {
+// Said before the program's first screen: on standard error when there is
+// one (a console, a file), else in a message box (started from the
+// desktop, the console let go: its handle is left but leads nowhere).
+void SayBeforeTheScreens(std::string_view cp437, UINT icon) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   const StreamText text = StreamTextFromCp437(cp437);
-  if (error == nullptr || error == INVALID_HANDLE_VALUE) {
-    ::MessageBoxW(nullptr, text.console.c_str(), L"VRZ", MB_OK | MB_ICONERROR);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE ||
+      ::GetFileType(error) == FILE_TYPE_UNKNOWN) {
+    ::MessageBoxW(nullptr, text.console.c_str(), L"VRZ", MB_OK | icon);
   } else {
     WriteStreamText(STD_ERROR_HANDLE, text);
   }
+}
+
+// Nothing shown yet: say why, and stop.
+void SayAndStop(std::string_view cp437) {
+  SayBeforeTheScreens(cp437, MB_ICONERROR);
   std::exit(1);
 }
 
@@ -104,6 +112,10 @@ std::string CurveProgramBesideThisOne() {
 }  // namespace
 
 void AttachBackEnds(Machine& machine, const Settings& settings) {
+  // Started from the Start menu (in its own folder): the files of C: go
+  // to Documents\VRZ.
+  const WorkFolderChoice work = EnterWorkFolder(SystemWorkFolderCalls());
+  if (!work.notice.empty()) SayBeforeTheScreens(work.notice, MB_ICONWARNING);
   machine.files = std::make_unique<WindowsFileSystem>();
   machine.curveCommand = WindowsCurveCommand(CurveProgramBesideThisOne());
   AttachWindowsSerialPorts(machine, settings.com1, settings.com2);
