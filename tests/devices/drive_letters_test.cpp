@@ -53,8 +53,10 @@ TEST(RemovableMediumTest, AIsTheFirstMediumBTheSecondNoOtherLetterHasOne) {
   EXPECT_EQ(RemovableMediumFor('A', two), "/media/eleve/CLE");
   EXPECT_EQ(RemovableMediumFor('B', two), "/media/eleve/DISK");
   EXPECT_EQ(RemovableMediumFor('C', two), "");
-  EXPECT_EQ(RemovableMediumFor('B', {"E:\\"}), "");
-  EXPECT_EQ(RemovableMediumFor('A', {}), "");
+  const std::vector<std::string> one = {"E:\\"};
+  EXPECT_EQ(RemovableMediumFor('A', one), "E:\\");
+  const std::vector<std::string> none;
+  EXPECT_EQ(RemovableMediumFor('A', none), "");
 }
 
 }  // namespace
