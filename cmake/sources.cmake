@@ -34,7 +34,7 @@ set(VRZ_POSIX_ONLY
   src/main/composition.cpp
   src/main/credit_file.cpp
   src/main/last_words.cpp
-  src/main/settings.cpp
+  src/main/settings_posix.cpp
   # Tests of those, and tests that drive programs, ptys, X servers or real
   # POSIX files and errno values.
   tests/data/check_io_exit_test.cpp

@@ -78,6 +78,7 @@ if(VRZ_TESTS)
   # environment, tested on their own.
   add_executable(test_windows ${windows_test_sources}
     ${CMAKE_SOURCE_DIR}/src/main/windows/credit_file_windows.cpp
+    ${CMAKE_SOURCE_DIR}/src/main/settings.cpp
     ${CMAKE_SOURCE_DIR}/src/main/windows/settings_windows.cpp)
   foreach(program test_shared test_windows)
     target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

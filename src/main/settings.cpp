@@ -1,39 +1,15 @@
-// The settings from the environment on Linux.
+// The settings both platforms read alike.
 #include "main/settings.h"
-
-#include <cstdlib>
-#include <string>
-
-#include "devices/recovery_store.h"
 
 namespace vrz {
 
 Settings SettingsFrom(const EnvironmentLookup& variable) {
-  const auto value = [&variable](const char* name) { return variable(name).value_or(""); };
   Settings settings;
-  settings.display = value("VRZ_DISPLAY");
-  settings.com1 = value("VRZ_COM1");
-  settings.com2 = value("VRZ_COM2");
-  if (const std::string root = value("VRZ_DEVICE_ROOT"); !root.empty()) settings.deviceRoot = root;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    settings.drives.folders[static_cast<size_t>(letter - 'A')] =
-        value((std::string("VRZ_DRIVE_") + letter).c_str());
-  }
-  settings.drives.mediaRoot = value("VRZ_MEDIA_ROOT");
-  settings.drives.user = value("USER");
-  settings.desktop.driverNamed = variable("SDL_VIDEODRIVER").has_value();
-  settings.desktop.x = !value("DISPLAY").empty();
-  settings.desktop.wayland = !value("WAYLAND_DISPLAY").empty();
-  settings.stateDirectory = StateDirectoryFor(value("XDG_STATE_HOME"), value("HOME"));
+  settings.display = variable("VRZ_DISPLAY").value_or("");
+  settings.com1 = variable("VRZ_COM1").value_or("");
+  settings.com2 = variable("VRZ_COM2").value_or("");
+  ReadPlatformSettings(variable, settings);
   return settings;
-}
-
-Settings SettingsFromEnvironment() {
-  return SettingsFrom([](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  });
 }
 
 }  // namespace vrz

@@ -12,7 +12,7 @@ namespace vrz {
 // What the environment says to the program, read once at the start by the
 // composition root, the one place that reads the environment; the values
 // are handed down from here to the front ends and the devices. Each
-// platform reads its own variables (main/settings.cpp,
+// platform reads its own variables (main/settings_posix.cpp,
 // main/windows/settings_windows.cpp); a field the platform has no variable
 // for keeps its default.
 struct Settings {
@@ -41,8 +41,10 @@ struct Settings {
 // An environment variable's value (UTF-8), nothing when it is unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
-// The settings from the variables `variable` gives.
+// The settings from the variables `variable` gives: those of both
+// platforms, then the platform's own (ReadPlatformSettings).
 Settings SettingsFrom(const EnvironmentLookup& variable);
+void ReadPlatformSettings(const EnvironmentLookup& variable, Settings& settings);
 
 // The settings from this process's environment.
 Settings SettingsFromEnvironment();

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
-#include <optional>
 #include <ostream>
 #include <string>
+
+#include "support/settings_table.h"
 
 namespace vrz {
 
@@ -21,15 +21,8 @@ void PrintTo(const Settings& s, std::ostream* out) {
 
 namespace {
 
-using Environment = std::map<std::string, std::string>;
-
-Settings From(const Environment& environment) {
-  return SettingsFrom([&environment](const std::string& name) -> std::optional<std::string> {
-    const auto found = environment.find(name);
-    if (found == environment.end()) return std::nullopt;
-    return found->second;
-  });
-}
+using testing::Environment;
+using testing::SettingsFor;
 
 Settings With(const std::function<void(Settings&)>& change) {
   Settings settings;
@@ -91,7 +84,7 @@ TEST(SettingsTest, EachVariableMeansWhatItMeant) {
       {"the Windows variables mean nothing here",
        {{"LOCALAPPDATA", "C:\\Users\\eleve\\AppData\\Local"}}, Settings{}},
   };
-  for (const Case& c : cases) EXPECT_EQ(From(c.environment), c.settings) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(SettingsFor(c.environment), c.settings) << c.what;
 }
 
 }  // namespace

@@ -3,22 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
 #include <string>
+
+#include "support/settings_table.h"
 
 namespace vrz {
 namespace {
 
-using Environment = std::map<std::string, std::string>;
-
-Settings From(const Environment& environment) {
-  return SettingsFrom([&environment](const std::string& name) -> std::optional<std::string> {
-    const auto found = environment.find(name);
-    if (found == environment.end()) return std::nullopt;
-    return found->second;
-  });
-}
+using testing::Environment;
+using testing::SettingsFor;
 
 TEST(WindowsSettingsTest, EachVariableMeansWhatItMeant) {
   struct Case {
@@ -39,7 +32,7 @@ TEST(WindowsSettingsTest, EachVariableMeansWhatItMeant) {
        {{"HOME", "/home/eleve"}, {"XDG_STATE_HOME", "/home/eleve/.etat"}}, "", "", "", ""},
   };
   for (const Case& c : cases) {
-    const Settings got = From(c.environment);
+    const Settings got = SettingsFor(c.environment);
     EXPECT_EQ(got.display, c.display) << c.what;
     EXPECT_EQ(got.com1, c.com1) << c.what;
     EXPECT_EQ(got.com2, c.com2) << c.what;

@@ -1,7 +1,7 @@
-// The settings from the environment on Windows.
+// The settings from the environment that only Windows reads, and the
+// environment read wide.
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "devices/windows/windows_recovery_calls.h"
@@ -10,14 +10,8 @@
 
 namespace vrz {
 
-Settings SettingsFrom(const EnvironmentLookup& variable) {
-  const auto value = [&variable](const char* name) { return variable(name).value_or(""); };
-  Settings settings;
-  settings.display = value("VRZ_DISPLAY");
-  settings.com1 = value("VRZ_COM1");
-  settings.com2 = value("VRZ_COM2");
-  settings.stateDirectory = WindowsStateDirectory(value("LOCALAPPDATA"));
-  return settings;
+void ReadPlatformSettings(const EnvironmentLookup& variable, Settings& settings) {
+  settings.stateDirectory = WindowsStateDirectory(variable("LOCALAPPDATA").value_or(""));
 }
 
 Settings SettingsFromEnvironment() {
