@@ -26,7 +26,8 @@ struct WindowPc {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     machine = std::make_unique<vrz::Machine>([this](vrz::Video& video, vrz::KeyboardData& keyboard) {
-      std::unique_ptr<vrz::WindowFrontEnd> made = vrz::MakeWindowFrontEnd(video, keyboard, vrz::SettingsFromEnvironment().desktop);
+      std::unique_ptr<vrz::WindowFrontEnd> made =
+          vrz::MakeWindowFrontEnd(video, keyboard, vrz::SettingsFromEnvironment().desktop);
       frontEnd = made.get();
       return std::unique_ptr<vrz::FrontEnd>(std::move(made));
     });

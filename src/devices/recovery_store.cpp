@@ -324,7 +324,8 @@ int RecoveryStore::Create(const std::string& /*drivePath*/) {
   }
   // A name no other run uses: this process's number and a counter, and
   // O_EXCL in case a stale file from a process of the same number is there.
-  const std::string prefix = Joined(directory_, ".vrz-" + std::to_string(calls_.ThisProcess()) + "-");
+  const std::string prefix =
+      Joined(directory_, ".vrz-" + std::to_string(calls_.ThisProcess()) + "-");
   int fd = -EEXIST;
   for (int attempt = 0; attempt < kMaxTemporaryNames && fd == -EEXIST; ++attempt) {
     tempPath_ = prefix + std::to_string(++tempCount_) + ".tmp";

@@ -54,7 +54,9 @@ TEST_F(DrivePathTest, MapsLettersOfEitherCaseAndRefusesEverythingElse) {
   };
   for (const auto& c : cases) {
     std::string hostPath;
-    EXPECT_EQ(HostPathForDrivePath(c.drivePath, testing::DrivesFromEnvironment(), hostPath), c.error) << c.drivePath;
+    EXPECT_EQ(HostPathForDrivePath(c.drivePath, testing::DrivesFromEnvironment(), hostPath),
+              c.error)
+        << c.drivePath;
     if (c.error == 0) {
       EXPECT_EQ(hostPath, c.hostPath) << c.drivePath;
     }

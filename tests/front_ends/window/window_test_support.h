@@ -21,7 +21,8 @@ class WindowMachine {
  public:
   WindowMachine()
       : machine([this](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-          std::unique_ptr<WindowFrontEnd> made = MakeWindowFrontEnd(video, keyboard, SettingsFromEnvironment().desktop);
+          std::unique_ptr<WindowFrontEnd> made =
+              MakeWindowFrontEnd(video, keyboard, SettingsFromEnvironment().desktop);
           frontEnd = made.get();
           return made;
         }) {}
