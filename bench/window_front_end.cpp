@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "front_ends/window/window_front_end.h"
 #include "main/settings.h"
+#include "support/window_probe.h"
 
 namespace {
 
@@ -27,15 +28,19 @@ struct WindowPc {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     machine = std::make_unique<vrz::Machine>([this](vrz::Video& video, vrz::KeyboardData& keyboard) {
       std::unique_ptr<vrz::WindowFrontEnd> made =
-          vrz::MakeWindowFrontEnd(video, keyboard, vrz::SettingsFromEnvironment().desktop);
+          vrz::MakeWindowFrontEnd(video, keyboard,
+                                  vrz::WindowHost::Options{
+                                      .display = vrz::SettingsFromEnvironment().desktop,
+                                      .watcher = &probe});
       frontEnd = made.get();
       return std::unique_ptr<vrz::FrontEnd>(std::move(made));
     });
   }
   bool Presented(uint64_t version) {
-    return frontEnd->host().WaitForPresent(
-        [&](const vrz::WindowHost::Presented& p) { return p.version >= version; }, 5000);
+    return probe.WaitForPresent(
+        [&](const vrz::testing::WindowProbe::Presented& p) { return p.version >= version; }, 5000);
   }
+  vrz::testing::WindowProbe probe;  // before the machine: the window is told until its end
   vrz::WindowFrontEnd* frontEnd = nullptr;
   std::unique_ptr<vrz::Machine> machine;
 };

@@ -29,7 +29,7 @@ Machine::FrontEndFactory SelectFrontEnd(const Settings& settings) {
   if (display == "window" || (display != "terminal" && !onTerminal)) {
     return [desktop = settings.desktop](Video& video,
                                         KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-      std::unique_ptr<FrontEnd> window = MakeWindowFrontEnd(video, keyboard, desktop);
+      std::unique_ptr<FrontEnd> window = MakeWindowFrontEnd(video, keyboard, WindowHost::Options{.display = desktop});
       if (window) return window;
       // Nothing shown yet, nothing to restore: say why and stop.
       std::fputs("VRZ : impossible d'ouvrir la fen\xC3\xAAtre, aucun affichage graphique n'est "

@@ -51,7 +51,9 @@ void DrawGraph(vrz::GraphSurface& graph) {
 int main() {
   vrz::Machine machine([](vrz::Video& video, vrz::KeyboardData& keyboard) {
     std::unique_ptr<vrz::FrontEnd> frontEnd =
-        vrz::MakeWindowFrontEnd(video, keyboard, vrz::SettingsFromEnvironment().desktop);
+        vrz::MakeWindowFrontEnd(
+            video, keyboard,
+            vrz::WindowHost::Options{.display = vrz::SettingsFromEnvironment().desktop});
     if (!frontEnd) {
       std::fputs("no display\n", stderr);
       std::exit(3);

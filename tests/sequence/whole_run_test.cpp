@@ -24,6 +24,7 @@
 #include "main/recovery_backup.h"
 #include "pc/uart.h"
 #include "sequence/program.h"
+#include "support/program_run.h"
 #include "support/headless_machine.h"
 
 namespace vrz {
