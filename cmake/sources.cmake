@@ -10,6 +10,7 @@ set(VRZ_POSIX_ONLY
   # POSIX back ends: termios, files, /proc, /sys, the state directory, the
   # shell's words.
   src/devices/drives.cpp
+  src/devices/posix_failures.cpp
   src/devices/posix_file_system.cpp
   src/devices/posix_recovery_calls.cpp
   src/devices/removable_media.cpp
@@ -43,6 +44,7 @@ set(VRZ_POSIX_ONLY
   tests/data/output_text_file_posix_test.cpp
   tests/data/export_files_posix_test.cpp
   tests/devices/drives_test.cpp
+  tests/devices/posix_failures_test.cpp
   tests/devices/recovery_store_test.cpp
   tests/devices/removable_media_test.cpp
   tests/devices/serial_adapters_test.cpp
