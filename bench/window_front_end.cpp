@@ -13,6 +13,7 @@
 
 #include "pc/machine.h"
 #include "front_ends/window/window_front_end.h"
+#include "support/window_probe.h"
 
 namespace {
 
@@ -25,15 +26,17 @@ struct WindowPc {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     machine = std::make_unique<vrz::Machine>([this](vrz::Video& video, vrz::KeyboardData& keyboard) {
-      std::unique_ptr<vrz::WindowFrontEnd> made = vrz::MakeWindowFrontEnd(video, keyboard);
+      std::unique_ptr<vrz::WindowFrontEnd> made =
+          vrz::MakeWindowFrontEnd(video, keyboard, vrz::WindowHost::Options{.watcher = &probe});
       frontEnd = made.get();
       return std::unique_ptr<vrz::FrontEnd>(std::move(made));
     });
   }
   bool Presented(uint64_t version) {
-    return frontEnd->host().WaitForPresent(
-        [&](const vrz::WindowHost::Presented& p) { return p.version >= version; }, 5000);
+    return probe.WaitForPresent(
+        [&](const vrz::testing::WindowProbe::Presented& p) { return p.version >= version; }, 5000);
   }
+  vrz::testing::WindowProbe probe;  // before the machine: the window is told until its end
   vrz::WindowFrontEnd* frontEnd = nullptr;
   std::unique_ptr<vrz::Machine> machine;
 };

@@ -9,6 +9,7 @@
 set(VRZ_POSIX_ONLY
   # POSIX back ends: termios, files, /proc, /sys, the state directory.
   src/devices/drives.cpp
+  src/devices/posix_failures.cpp
   src/devices/posix_file_system.cpp
   src/devices/posix_recovery_calls.cpp
   src/devices/removable_media.cpp
@@ -16,7 +17,9 @@ set(VRZ_POSIX_ONLY
   src/devices/serial_back_ends.cpp
   src/devices/serial_device.cpp
   src/devices/serial_system.cpp
-  # The terminal and the SDL window (its picture and square waves are shared).
+  # The front ends' POSIX parts (poll, the ending signals), the terminal and
+  # the SDL window (its picture and square waves are shared).
+  src/front_ends/posix/
   src/front_ends/terminal/
   src/front_ends/window/graphics_window.cpp
   src/front_ends/window/window_audio.cpp
@@ -38,11 +41,13 @@ set(VRZ_POSIX_ONLY
   tests/data/output_text_file_posix_test.cpp
   tests/data/export_files_posix_test.cpp
   tests/devices/drives_test.cpp
+  tests/devices/posix_failures_test.cpp
   tests/devices/recovery_store_test.cpp
   tests/devices/removable_media_test.cpp
   tests/devices/serial_adapters_test.cpp
   tests/devices/serial_back_ends_test.cpp
   tests/devices/serial_device_test.cpp
+  tests/front_ends/posix/
   tests/front_ends/terminal/
   tests/front_ends/window/window_front_end_test.cpp
   tests/front_ends/window/window_keys_test.cpp
@@ -64,6 +69,8 @@ set(VRZ_POSIX_ONLY
   tests/support/fake_serial_system.cpp
   tests/support/faulty_recovery_calls.cpp
   tests/support/snapshot.cpp
+  tests/support/test_serial_ports_posix.cpp
+  tests/support/window_probe.cpp
   tests/support/x_message_box.cpp)
 
 # Built by the Windows build only.
@@ -73,6 +80,7 @@ set(VRZ_WINDOWS_ONLY
   src/front_ends/windows_console/
   src/front_ends/win32_window/
   src/main/windows/
+  tests/support/test_serial_ports_windows.cpp
   tests/windows/)
 
 # The folders that hold tests of the program's parts, one test program each

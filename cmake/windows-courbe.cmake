@@ -7,7 +7,7 @@ file(GLOB courbe_windows_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tools/vrz-courbe/windows/*.cpp)
 add_library(vrz_courbe_parts STATIC ${courbe_sources} ${courbe_windows_sources})
 target_include_directories(vrz_courbe_parts PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(vrz_courbe_parts PUBLIC vrz_data shell32)
+target_link_libraries(vrz_courbe_parts PUBLIC vrz_data vrz_devices shell32)
 add_executable(vrz-courbe ${CMAKE_SOURCE_DIR}/tools/vrz-courbe/main.cpp)
 target_link_libraries(vrz-courbe PRIVATE vrz_courbe_parts)
 

@@ -1,6 +1,5 @@
 #include "data/output_text_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -54,12 +53,9 @@ void OutputTextFile::Create(std::string_view drivePath) {
   if (failure_ != 0) return;
   used_ = 0;
   drivePath_.assign(drivePath);
-  int fd;
-  do {
-    fd = files_.Create(drivePath_);
-  } while (fd == -EINTR);
+  const int fd = RetryOnInterrupt([&] { return files_.Create(drivePath_); });
   if (fd < 0) {
-    Fail(FailureCodeForErrno(-fd), IoPlace::kCreate);
+    Fail(FailureCodeFor(FailureOf(fd)), IoPlace::kCreate);
     return;
   }
   fd_ = fd;
@@ -87,10 +83,10 @@ void OutputTextFile::Put(const char* bytes, size_t count) {
 void OutputTextFile::WriteOut(IoPlace place) {
   size_t done = 0;
   while (done < used_) {
-    const long written = files_.Write(fd_, buffer_.data() + done, used_ - done);
-    if (written == -EINTR) continue;
+    const long written =
+        RetryOnInterrupt([&] { return files_.Write(fd_, buffer_.data() + done, used_ - done); });
     if (written < 0) {
-      Fail(FailureCodeForErrno(static_cast<int>(-written)), place);
+      Fail(FailureCodeFor(FailureOf(written)), place);
       return;
     }
     if (written == 0) {  // no progress: the disk takes nothing more
@@ -122,26 +118,24 @@ void OutputTextFile::Close() {
   }
   WriteOut(IoPlace::kClose);
   if (failure_ == 0) {
-    int result;
-    do {
-      result = files_.Sync(fd_);
-    } while (result == -EINTR);
-    // EINVAL: a device or pipe that has nothing to put on a disk.
-    if (result < 0 && result != -EINVAL) Fail(FailureCodeForErrno(-result), IoPlace::kClose);
+    const int result = RetryOnInterrupt([&] { return files_.Sync(fd_); });
+    // A device or pipe that has nothing to put on a disk refuses the call.
+    if (result < 0 && FailureOf(result) != HostFailure::kUnsupported) {
+      Fail(FailureCodeFor(FailureOf(result)), IoPlace::kClose);
+    }
   }
   const int result = files_.Close(fd_);
   fd_ = -1;
   used_ = 0;
-  // EINTR: the descriptor is released all the same and the data already
-  // synchronised, so there is nothing left to fail.
-  if (result < 0 && result != -EINTR) Fail(FailureCodeForErrno(-result), IoPlace::kClose);
+  // Interrupted: the descriptor is released all the same and the data
+  // already synchronised, so there is nothing left to fail.
+  if (result < 0 && FailureOf(result) != HostFailure::kInterrupted) {
+    Fail(FailureCodeFor(FailureOf(result)), IoPlace::kClose);
+  }
   if (failure_ != 0) return;
   // The file's name too, or a power cut could leave the data and no name.
-  int folder;
-  do {
-    folder = files_.SyncFolder(drivePath_);
-  } while (folder == -EINTR);
-  if (folder < 0) Fail(FailureCodeForErrno(-folder), IoPlace::kClose);
+  const int folder = RetryOnInterrupt([&] { return files_.SyncFolder(drivePath_); });
+  if (folder < 0) Fail(FailureCodeFor(FailureOf(folder)), IoPlace::kClose);
 }
 
 std::string OutputTextFile::HostPath() const {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -180,48 +179,47 @@ std::string PointsKeptLine(int points, std::string_view path) {
   return std::to_string(points) + " points de mesure sont conserv\x82s dans " + where;
 }
 
-std::string FrenchReasonForErrno(int error) {
-  switch (error) {
-    case ENOSPC:
-#ifdef EDQUOT  // not every system has quotas, removable media or NFS
-    case EDQUOT:
-#endif
-      return "le disque est plein";
-    case EFBIG:
-      return "le fichier est trop grand";
-    case EROFS:
-      return "le disque est en lecture seule";
-    case EACCES:
-    case EPERM:
-      return "l'acc\x8As est refus\x82";
-    case ENOTDIR:
-    case EEXIST:
-      return "un fichier occupe la place d'un dossier";
-    case ENOENT:
-      return "le dossier n'existe pas";
-    case EIO:
-      return "erreur d'entr\x82\x65-sortie sur le disque";
-    case ENAMETOOLONG:
-      return "le chemin est trop long";
-    case ELOOP:
-      return "le chemin tourne en rond entre des liens";
-    case EMFILE:
-    case ENFILE:
-      return "trop de fichiers sont ouverts";
-    case ENOMEM:
-      return "la m\x82moire est insuffisante";
-    case ENXIO:
-    case ENODEV:
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-#ifdef ESTALE
-    case ESTALE:
-#endif
-      return "le disque n'est plus accessible";
-    default:
-      return "erreur syst\x8Ame " + std::to_string(error);
+namespace {
+
+// What went wrong in the state directory, as the notices say it.
+struct RecoveryReason {
+  HostFailure failure;
+  const char* text;
+};
+
+constexpr RecoveryReason kRecoveryReasons[] = {
+    {HostFailure::kNotFound, "le dossier n'existe pas"},
+    {HostFailure::kBadName, "le dossier n'existe pas"},
+    {HostFailure::kNotADirectory, "un fichier occupe la place d'un dossier"},
+    {HostFailure::kExists, "un fichier occupe la place d'un dossier"},
+    {HostFailure::kIsADirectory, "un dossier occupe la place d'un fichier"},
+    {HostFailure::kNameTooLong, "le chemin est trop long"},
+    {HostFailure::kLinkLoop, "trop de liens symboliques"},
+    {HostFailure::kTooManyOpenFiles, "trop de fichiers sont ouverts"},
+    {HostFailure::kAccessDenied, "l'acc\x8As est refus\x82"},
+    {HostFailure::kBusy, "le fichier est utilis\x82 par un autre programme"},
+    {HostFailure::kNoMemory, "la m\x82moire est insuffisante"},
+    {HostFailure::kNoSpace, "le disque est plein"},
+    {HostFailure::kQuotaExceeded, "le disque est plein"},
+    {HostFailure::kFileTooLarge, "le fichier est trop grand"},
+    {HostFailure::kReadOnly, "le disque est en lecture seule"},
+    {HostFailure::kNoDevice, "le disque n'est plus accessible"},
+    {HostFailure::kDeviceFailed, "erreur d'entr\x82\x65-sortie sur le disque"},
+    {HostFailure::kNetworkDown, "le r\x82seau ne r\x82pond pas"},
+    {HostFailure::kIoError, "erreur d'entr\x82\x65-sortie sur le disque"},
+    {HostFailure::kBadDescriptor, "le fichier n'est pas ouvert"},
+    {HostFailure::kUnsupported, "le disque ne permet pas cette op\x82ration"},
+    {HostFailure::kInterrupted, "l'op\x82ration a \x82t\x82 interrompue"},
+};
+
+}  // namespace
+
+std::string RecoveryFailureText(int failure) {
+  const HostFailure kind = FailureOf(failure);
+  for (const RecoveryReason& reason : kRecoveryReasons) {
+    if (reason.failure == kind) return reason.text;
   }
+  return "erreur syst\x8Ame " + std::to_string(SystemCodeOf(failure));
 }
 
 std::string RecoveredVersionLine(int points, std::string_view path) {
@@ -229,17 +227,17 @@ std::string RecoveredVersionLine(int points, std::string_view path) {
   return "Titrage interrompu retrouv\x82 : " + PointsKeptLine(points, path);
 }
 
-std::string RunFileLeftLine(std::string_view path, int error) {
+std::string RunFileLeftLine(std::string_view path, int failure) {
   return "Le fichier de secours " + Cp437FromUtf8(path) + " n'a pas pu \x88tre effac\x82 : " +
-         FrenchReasonForErrno(error);
+         RecoveryFailureText(failure);
 }
 
-std::string NotKeptNotice(std::string_view directory, int error) {
+std::string NotKeptNotice(std::string_view directory, int failure) {
   const std::string start = "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours";
   if (directory.empty()) {
     return start + " : aucun dossier personnel n'est d\x82\x66ini (HOME)";
   }
-  return start + " dans " + Cp437FromUtf8(directory) + " : " + FrenchReasonForErrno(error);
+  return start + " dans " + Cp437FromUtf8(directory) + " : " + RecoveryFailureText(failure);
 }
 
 // ---- The store ----
@@ -265,18 +263,15 @@ int RecoveryStore::MakeStateDirectory() {
   while (end != std::string::npos) {
     end = directory_.find('/', end + 1);
     const std::string part = directory_.substr(0, end);
-    int result;
-    do {
-      result = calls_.MakeDirectory(part, 0700);
-    } while (result == -EINTR);
+    const int result = calls_.MakeDirectory(part, 0700);
     if (result == 0) {
       // Its name is in its parent: without this, a power cut could take
       // the folder away with every version written in it.
       unsyncedFolders_.push_back(ParentOf(part));
       SyncNewFolders();  // a failure is tried again, and told, at the version's commit
-    } else if (result != -EEXIST) {
+    } else if (FailureOf(result) != HostFailure::kExists) {
       // Something of that name already: when it is not a folder, the next
-      // step fails with ENOTDIR.
+      // step fails with kNotADirectory.
       return result;
     }
   }
@@ -287,10 +282,7 @@ int RecoveryStore::SyncNewFolders() {
   int first = 0;
   std::vector<std::string> left;
   for (const std::string& folder : unsyncedFolders_) {
-    int result;
-    do {
-      result = calls_.SyncDirectory(folder);
-    } while (result == -EINTR);
+    const int result = calls_.SyncDirectory(folder);
     if (result < 0) {
       left.push_back(folder);
       if (first == 0) first = result;
@@ -317,8 +309,8 @@ int RecoveryStore::Create(const std::string& /*drivePath*/) {
     calls_.Remove(tempPath_);
   }
   if (directory_.empty()) {
-    Record(-ENOENT);
-    return -ENOENT;
+    Record(FailedWith(HostFailure::kNotFound));
+    return FailedWith(HostFailure::kNotFound);
   }
   if (const int result = MakeStateDirectory(); result < 0) {
     Record(result);
@@ -327,12 +319,11 @@ int RecoveryStore::Create(const std::string& /*drivePath*/) {
   // A name no other run uses: this process's number and a counter, and
   // O_EXCL in case a stale file from a process of the same number is there.
   const std::string prefix = Joined(directory_, ".vrz-" + std::to_string(::getpid()) + "-");
-  int fd = -EEXIST;
-  for (int attempt = 0; attempt < kMaxTemporaryNames && fd == -EEXIST; ++attempt) {
+  int fd = FailedWith(HostFailure::kExists);
+  for (int attempt = 0; attempt < kMaxTemporaryNames && FailureOf(fd) == HostFailure::kExists;
+       ++attempt) {
     tempPath_ = prefix + std::to_string(++tempCount_) + ".tmp";
-    do {
-      fd = calls_.CreateExclusive(tempPath_);
-    } while (fd == -EINTR);
+    fd = calls_.CreateExclusive(tempPath_);
   }
   if (fd < 0) {
     Record(fd);
@@ -345,12 +336,11 @@ int RecoveryStore::Create(const std::string& /*drivePath*/) {
 }
 
 long RecoveryStore::Write(int fd, const char* bytes, size_t count) {
-  if (fd < 0 || fd != tempFd_) return -EBADF;
+  if (fd < 0 || fd != tempFd_) return FailedWith(HostFailure::kBadDescriptor);
   const long written = calls_.Write(fd, bytes, count);
-  if (written == -EINTR) return written;
   if (written < 0 || (written == 0 && count > 0)) {
     tempFailed_ = true;
-    Record(written < 0 ? static_cast<int>(written) : -ENOSPC);
+    Record(written < 0 ? static_cast<int>(written) : FailedWith(HostFailure::kNoSpace));
   } else if (written > 0) {
     tempSynced_ = false;
   }
@@ -358,11 +348,11 @@ long RecoveryStore::Write(int fd, const char* bytes, size_t count) {
 }
 
 int RecoveryStore::Sync(int fd) {
-  if (fd < 0 || fd != tempFd_) return -EBADF;
+  if (fd < 0 || fd != tempFd_) return FailedWith(HostFailure::kBadDescriptor);
   const int result = calls_.Sync(fd);
   if (result == 0) {
     tempSynced_ = true;
-  } else if (result != -EINTR) {
+  } else {
     tempFailed_ = true;
     Record(result);
   }
@@ -370,7 +360,7 @@ int RecoveryStore::Sync(int fd) {
 }
 
 int RecoveryStore::Close(int fd) {
-  if (fd < 0 || fd != tempFd_) return -EBADF;
+  if (fd < 0 || fd != tempFd_) return FailedWith(HostFailure::kBadDescriptor);
   const bool complete = tempSynced_ && !tempFailed_;
   const int result = calls_.Close(fd);
   tempFd_ = -1;
@@ -378,20 +368,19 @@ int RecoveryStore::Close(int fd) {
     calls_.Remove(tempPath_);
     return result;
   }
-  // EINTR: the descriptor is released and the data already on the disk.
-  if (result < 0 && result != -EINTR) return Abandon(result);
+  // Interrupted: the descriptor is released and the data already on the disk.
+  if (result < 0 && FailureOf(result) != HostFailure::kInterrupted) return Abandon(result);
   return Commit();
 }
 
 int RecoveryStore::ClaimName(const std::string& from, const std::string& stem,
                              std::string& claimed) {
-  int result = -EEXIST;
-  for (int suffix = 1; suffix <= kMaxSuffix && result == -EEXIST; ++suffix) {
+  int result = FailedWith(HostFailure::kExists);
+  for (int suffix = 1; suffix <= kMaxSuffix && FailureOf(result) == HostFailure::kExists;
+       ++suffix) {
     const std::string path = Joined(
         directory_, stem + (suffix == 1 ? "" : "-" + std::to_string(suffix)) + std::string(kExtension));
-    do {
-      result = calls_.Rename(from, path, false);
-    } while (result == -EINTR);
+    result = calls_.Rename(from, path, false);
     if (result == 0) claimed = path;
   }
   return result;
@@ -403,15 +392,11 @@ int RecoveryStore::Commit() {
     // The first version claims the run's name, never another run's file.
     result = ClaimName(tempPath_, stem_, runPath_);
   } else {
-    do {
-      result = calls_.Rename(tempPath_, runPath_, true);
-    } while (result == -EINTR);
+    result = calls_.Rename(tempPath_, runPath_, true);
   }
   if (result < 0) return Abandon(result);
   pointsKept_ = expectedPoints_;
-  do {
-    result = calls_.SyncDirectory(directory_);
-  } while (result == -EINTR);
+  result = calls_.SyncDirectory(directory_);
   // In place, but perhaps not through a power cut: the directory's entry,
   // or the state directory's own name in its parent.
   if (result == 0) result = SyncNewFolders();
@@ -436,7 +421,10 @@ RecoveryStore::Leftover RecoveryStore::TakeIn(const std::string& temporaryName,
   std::string bytes;
   const int read = calls_.ReadFile(temporaryPath, kMaxVersionBytes, bytes);
   // What cannot be looked at is not thrown away.
-  if (read < 0) return read == -EFBIG ? Leftover::kNothingNewer : Leftover::kKept;
+  if (read < 0) {
+    return FailureOf(read) == HostFailure::kFileTooLarge ? Leftover::kNothingNewer
+                                                         : Leftover::kKept;
+  }
   const VersionRead version = readVersion_ ? readVersion_(bytes) : VersionRead{};
   StartDateTime start;
   if (version.points <= 0 || !StartFromRecoveryComment(version.comment, start)) {
@@ -468,14 +456,10 @@ RecoveryStore::Leftover RecoveryStore::TakeIn(const std::string& temporaryName,
   if (extended.empty()) {
     result = ClaimName(temporaryPath, stem, recovered.path);
   } else {
-    do {
-      result = calls_.Rename(temporaryPath, extended, true);
-    } while (result == -EINTR);
+    result = calls_.Rename(temporaryPath, extended, true);
   }
   if (result < 0) return Leftover::kKept;  // tried again at the next start
-  do {
-    result = calls_.SyncDirectory(directory_);
-  } while (result == -EINTR);
+  result = calls_.SyncDirectory(directory_);
   recovered_.push_back(std::move(recovered));
   return Leftover::kTakenIn;
 }
@@ -550,12 +534,10 @@ void RecoveryStore::Prune() {
 int RecoveryStore::RemoveRunFile() {
   if (runPath_.empty()) return 0;
   int result = calls_.Remove(runPath_);
-  if (result < 0 && result != -ENOENT) return result;
+  if (result < 0 && FailureOf(result) != HostFailure::kNotFound) return result;
   runPath_.clear();
   pointsKept_ = 0;
-  do {
-    result = calls_.SyncDirectory(directory_);
-  } while (result == -EINTR);
+  result = calls_.SyncDirectory(directory_);
   return result;
 }
 

@@ -63,12 +63,13 @@ std::string PointsKeptLine(int points, std::string_view path);
 std::string RecoveredVersionLine(int points, std::string_view path);
 // Said when the run's file could not be removed after the save: "Le fichier
 // de secours ... n'a pas pu être effacé : <reason>".
-std::string RunFileLeftLine(std::string_view path, int error);
+std::string RunFileLeftLine(std::string_view path, int failure);
 // The notice when the state directory could not be written: "Les mesures
 // n'ont pas pu être conservées en secours dans <dir> : <reason>".
-std::string NotKeptNotice(std::string_view directory, int error);
-// The reason for an errno, in French ("le disque est plein").
-std::string FrenchReasonForErrno(int error);
+std::string NotKeptNotice(std::string_view directory, int failure);
+// The reason for a failed call of the store (a RecoveryCalls result), in
+// French ("le disque est plein"): the one table of the recovery notices.
+std::string RecoveryFailureText(int failure);
 
 // What a whole version holds, read back from its bytes: its points and its
 // comment line; points -1 for anything that is not a whole version (cut
@@ -154,8 +155,8 @@ class RecoveryStore final : public FileSystem {
   void TakeInInterruptedVersions();
   const std::vector<RecoveredVersion>& Recovered() const { return recovered_; }
 
-  // Removes the run's file (the titration was saved). Returns 0 or a
-  // negative errno; no file yet is 0.
+  // Removes the run's file (the titration was saved). Returns 0 or the
+  // failure; no file yet is 0.
   int RemoveRunFile();
 
   const std::string& StateDirectory() const { return directory_; }
@@ -163,8 +164,8 @@ class RecoveryStore final : public FileSystem {
   const std::string& RunFilePath() const { return runPath_; }
   // The points in the version on the disk (0: none, or removed).
   int PointsKept() const { return pointsKept_; }
-  // The errno of the last failed attempt to keep a version (0: the last
-  // attempt worked, or none was made).
+  // The failure of the last attempt to keep a version, as RecoveryCalls
+  // returned it (0: the last attempt worked, or none was made).
   int LastFailure() const { return lastFailure_; }
   bool Works() const { return lastFailure_ == 0; }
 
@@ -176,7 +177,7 @@ class RecoveryStore final : public FileSystem {
     kNothingNewer  // not a whole version, or not newer: may go when stale
   };
 
-  // Makes the state directory and its parents. Returns 0 or a negative errno.
+  // Makes the state directory and its parents. Returns 0 or the failure.
   int MakeStateDirectory();
   // Synchronises the parents of the folders made, where not done yet.
   // Returns 0 or the first failure.
@@ -189,11 +190,11 @@ class RecoveryStore final : public FileSystem {
   Leftover TakeIn(const std::string& temporaryName, const std::vector<DirectoryEntry>& files);
   bool IsRecoveredName(std::string_view name) const;
   void Prune();
-  // Removes the temporary file; records `error` (negative errno) and returns it.
-  int Abandon(int error);
-  void Record(int error) { lastFailure_ = -error; }
+  // Removes the temporary file; records `failure` and returns it.
+  int Abandon(int failure);
+  void Record(int failure) { lastFailure_ = failure; }
 
-  RecoveryCalls& calls_;
+  RetryingRecoveryCalls calls_;  // every call made again while a signal interrupts it
   VersionReader readVersion_;
   std::string directory_;
   std::string stem_;

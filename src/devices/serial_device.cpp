@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "devices/posix_failures.h"
+#include "devices/serial_failure_texts.h"
 #include "pc/front_end.h"
-#include "pc/link_notice.h"
 #include "pc/video.h"
 
 namespace vrz {
@@ -41,32 +42,6 @@ bool GoneError(int error) {
          error == EBADF;
 }
 
-// What the system said, in French, for the errors that no text below
-// names more precisely.
-std::string SystemErrorReason(int error) {
-  switch (error) {
-    case EISDIR:
-      return "c'est un dossier, pas un port s\x82rie";
-    case ENOTDIR:
-      return "un \x82l\x82ment du chemin n'est pas un dossier";
-    case ELOOP:
-      return "trop de liens symboliques";
-    case ENAMETOOLONG:
-      return "chemin trop long";
-    case EMFILE:
-    case ENFILE:
-      return "trop de fichiers ouverts";
-    case ENOMEM:
-      return "m\x82moire insuffisante";
-    case EROFS:
-      return "syst\x8Ame de fichiers en lecture seule";
-    case EIO:
-      return "erreur d'entr\x82" "e-sortie";
-    default:
-      return "erreur syst\x8Ame " + std::to_string(error);
-  }
-}
-
 }  // namespace
 
 SerialDevice::SerialDevice(std::string path, SerialSystem& system, FrontEnd& clock,
@@ -85,49 +60,13 @@ SerialDevice::~SerialDevice() {
 }
 
 std::string SerialDevice::OpenFailureText(const std::string& path, int error) {
-  std::string text = "Impossible d'ouvrir " + path + " : ";
-  switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return text + "ce port n'existe pas (adaptateur d\x82" "branch\x82 ?)";
-    case EACCES:
-    case EPERM:
-      return text +
-             "acc\x8As refus\x82 ; ajouter l'utilisateur au groupe dialout puis se reconnecter";
-    case EWOULDBLOCK:
-    case EBUSY:
-      return text + "un autre programme utilise d\x82j\x85 le pH-m\x8Atre";
-    case ENOTTY:
-      return text + "ce n'est pas un port s\x82rie";
-    default:
-      return text + SystemErrorReason(error);
-  }
+  return SerialOpenFailureText(path, HostFailureForErrno(error), error,
+                               " ; ajouter l'utilisateur au groupe dialout puis se reconnecter");
 }
 
 std::string SerialDevice::LostLineText(const std::string& path, int error) {
-  if (error == 0) return OnOneRow("Liaison avec le pH-m\x8Atre r\x82tablie (", path, ")");
-  std::string reason;
-  switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case EIO:
-      reason = "adaptateur d\x82" "branch\x82 ?";
-      break;
-    case EACCES:
-    case EPERM:
-      reason = "acc\x8As refus\x82";
-      break;
-    case EWOULDBLOCK:
-    case EBUSY:
-      reason = "port utilis\x82 par un autre programme";
-      break;
-    default:
-      reason = SystemErrorReason(error);
-      break;
-  }
-  return OnOneRow("Liaison perdue (", path, " : " + reason + "), nouvel essai...");
+  if (error == 0) return SerialLineBackText(path);
+  return SerialLostLineText(path, HostFailureForErrno(error), error);
 }
 
 void SerialDevice::TranslateSettings(termios& settings, const LineSettings& line) {
@@ -159,7 +98,7 @@ void SerialDevice::TranslateSettings(termios& settings, const LineSettings& line
 
 int SerialDevice::OpenPort() {
   int& fd = fd_;
-  fd = system_.Open(DeviceName());
+  fd = RetryOnEintr([&] { return system_.Open(DeviceName()); });
   if (fd < 0) return errno;
   int error = 0;
   termios settings{};
@@ -210,12 +149,12 @@ int SerialDevice::ApplySettings(bool format, bool modemLines) {
 
 void SerialDevice::FlushOutput() {
   while (state() == Status::kOpen && !pending_.empty()) {
-    const long put = system_.Write(fd_, pending_.data(), pending_.size());
+    const long put =
+        RetryOnEintr([&] { return system_.Write(fd_, pending_.data(), pending_.size()); });
     if (put > 0) {
       pending_.erase(0, static_cast<size_t>(put));
       continue;
     }
-    if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno == EAGAIN) return;  // the rest when the device has room
     LineLost(put < 0 ? errno : EIO);
   }
@@ -235,15 +174,12 @@ bool SerialDevice::SendBacklogged() const {
 size_t SerialDevice::Receive(std::span<uint8_t> into) {
   if (state() != Status::kOpen || !readable_ || into.empty()) return 0;
   readable_ = false;
-  for (;;) {
-    const long got = system_.Read(fd_, into.data(), into.size());
-    if (got > 0) return static_cast<size_t>(got);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) return 0;
-    // End of file on a terminal: hung up.
-    LineLost(got == 0 ? EIO : errno);
-    return 0;
-  }
+  const long got = RetryOnEintr([&] { return system_.Read(fd_, into.data(), into.size()); });
+  if (got > 0) return static_cast<size_t>(got);
+  if (got < 0 && errno == EAGAIN) return 0;
+  // End of file on a terminal: hung up.
+  LineLost(got == 0 ? EIO : errno);
+  return 0;
 }
 
 void SerialDevice::DiscardReceived() {

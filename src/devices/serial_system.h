@@ -5,11 +5,15 @@
 #include <cstddef>
 #include <string>
 
+#include "devices/posix_failures.h"
+
 namespace vrz {
 
 // The system calls the serial device makes, behind a seam so that tests can
 // make them fail (a USB adapter pulled, a device that comes back). Each
 // returns what the system call returns, -1 with errno set on failure.
+// EINTR comes back as it comes: the device makes its calls through
+// RetryOnEintr (posix_failures.h).
 class SerialSystem {
  public:
   virtual ~SerialSystem() = default;

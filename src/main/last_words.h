@@ -10,9 +10,8 @@ namespace vrz {
 // points measured so far are kept. Kept ready in a buffer so that the
 // signal handler only writes it.
 
-// Installs the handlers. Called before the front end is built, so that a
-// front end's own handlers (the terminal's, which restore the terminal)
-// run first and then hand the signal on to these.
+// Installs the handlers: on POSIX the last step at an ending signal
+// (front_ends/posix/ending_signals.h), after the terminal's restore.
 void InstallLastWords();
 
 // The lines to say from now on (CP437, written in UTF-8); none: nothing.

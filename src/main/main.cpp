@@ -15,7 +15,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  // Before the front end, whose own signal handlers hand on to these.
+  // First: on Windows the console front end's handler, installed after it,
+  // runs before it; on POSIX its step comes after the terminal's restore.
   vrz::InstallLastWords();
 #ifdef _WIN32
   vrz::WindowsRecoveryCalls recoveryCalls;

@@ -46,7 +46,7 @@ void RecoveryBackup::Release() {
   // can go. One that stays (a full or failing disk) is said at the end.
   if (const int result = store_.RemoveRunFile(); result < 0 && !store_.RunFilePath().empty()) {
     leftPath_ = store_.RunFilePath();
-    leftFailure_ = -result;
+    leftFailure_ = result;
   }
   SetLastWords(EndLines());
 }

@@ -1,46 +1,33 @@
 #include "pc/file_system.h"
 
-#include <cerrno>
-
 namespace vrz {
 
-int FailureCodeForErrno(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return kAccessDenied;
-    case ENOMEM:
-      return kNotEnoughMemory;
-    case ENOSPC:
-#ifdef EDQUOT  // not every system has quotas, removable media or NFS
-    case EDQUOT:
-#endif
-    case EFBIG:
-      return kDiskWriteError;
-    case EROFS:
-      return kWriteProtected;
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-    case ENXIO:
-    case ENODEV:
-#ifdef ESTALE
-    case ESTALE:
-#endif
-      return kDriveNotReady;
-    default:
-      return kGeneralFailure;
+int FailureCodeFor(HostFailure failure) {
+  struct Entry {
+    HostFailure failure;
+    int code;
+  };
+  static constexpr Entry kTable[] = {
+      {HostFailure::kNotFound, kPathNotFound},
+      {HostFailure::kBadName, kPathNotFound},
+      {HostFailure::kNotADirectory, kPathNotFound},
+      {HostFailure::kNameTooLong, kPathNotFound},
+      {HostFailure::kLinkLoop, kPathNotFound},
+      {HostFailure::kTooManyOpenFiles, kTooManyOpenFiles},
+      {HostFailure::kAccessDenied, kAccessDenied},
+      {HostFailure::kIsADirectory, kAccessDenied},
+      {HostFailure::kBusy, kAccessDenied},
+      {HostFailure::kNoMemory, kNotEnoughMemory},
+      {HostFailure::kNoSpace, kDiskWriteError},
+      {HostFailure::kQuotaExceeded, kDiskWriteError},
+      {HostFailure::kFileTooLarge, kDiskWriteError},
+      {HostFailure::kReadOnly, kWriteProtected},
+      {HostFailure::kNoDevice, kDriveNotReady},
+  };
+  for (const Entry& entry : kTable) {
+    if (entry.failure == failure) return entry.code;
   }
+  return kGeneralFailure;  // kIoError, kDeviceFailed and the rest
 }
 
 std::string_view PhraseForFailure(int code) {

@@ -4,23 +4,28 @@
 #include <string>
 #include <string_view>
 
+#include "pc/host_failure.h"
+
 namespace vrz {
 
 // The program's I/O failure codes: the pending failure of a file operation,
 // the number in the run-time error report and the exit status. Every code
-// lies between 1 and 255.
+// lies between 1 and 255. They are DOS's numbers for what went wrong:
 //
-//   errno or event                                          code
-//   ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP; a drive that
-//     does not exist; a name that is not a plain file name     3  path not found
-//   EMFILE, ENFILE                                             4  too many open files
-//   EACCES, EPERM, EISDIR, ETXTBSY                             5  access denied
-//   ENOMEM                                                     8  not enough memory
-//   ENOSPC, EDQUOT, EFBIG; a write that puts no byte down    101  disk write error (disk full)
+//   what went wrong (HostFailure) or event                  code
+//   kNotFound, kBadName, kNotADirectory, kNameTooLong,
+//     kLinkLoop; a drive that does not exist; a name that
+//     is not a plain file name                                 3  path not found
+//   kTooManyOpenFiles                                          4  too many open files
+//   kAccessDenied, kIsADirectory, kBusy                        5  access denied
+//   kNoMemory                                                  8  not enough memory
+//   kNoSpace, kQuotaExceeded, kFileTooLarge; a write that
+//     puts no byte down                                      101  disk write error (disk full)
 //   a write or close on a file that is not open              103  file not open
-//   EROFS                                                    150  write-protected disk
-//   ENOMEDIUM, ENXIO, ENODEV, ESTALE                         152  drive not ready
-//   EIO and every other errno                                162  general failure of the device
+//   kReadOnly                                                150  write-protected disk
+//   kNoDevice                                                152  drive not ready
+//   kIoError, kDeviceFailed, kNetworkDown and every other
+//     kind                                                   162  general failure of the device
 enum FailureCode : int {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
@@ -51,22 +56,23 @@ inline constexpr FailurePhrase kFailurePhrases[] = {
     {kGeneralFailure, "le disque ne r\x82pond pas correctement"},
 };
 
-// The failure code for an errno value (positive, as errno holds it).
-int FailureCodeForErrno(int error);
+// The failure code for what went wrong.
+int FailureCodeFor(HostFailure failure);
 
 // The phrase of a failure code; a code outside the table gets a general one.
 std::string_view PhraseForFailure(int code);
 
 // The system calls the file layer makes, behind a seam so that tests can
-// make them fail. Each returns a negative errno on failure; EINTR is handed
-// back as it comes, for the caller to retry.
+// make them fail. Each returns FailedWith(what went wrong) on failure (see
+// host_failure.h); kInterrupted is handed back as it comes, for the caller
+// to retry with RetryOnInterrupt.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // Opens the file at a drive path ("A:ESSAI.RRR") for writing, creating it
   // or cutting it to length 0. Returns the descriptor. A drive that does not
-  // exist, or a name that is not a plain file name, is -ENOENT.
+  // exist, or a name that is not a plain file name, is kNotFound.
   virtual int Create(const std::string& drivePath) = 0;
   // One write; returns the number of bytes put down (possibly fewer).
   virtual long Write(int fd, const char* bytes, size_t count) = 0;

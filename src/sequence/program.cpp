@@ -74,9 +74,4 @@ int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
   return status;
 }
 
-int RunProgram(Machine& machine, const std::vector<std::string>& arguments) {
-  NoBackup backup;
-  return RunProgram(machine, arguments, backup, kDefaultCreditLine);
-}
-
 }  // namespace vrz

@@ -37,8 +37,6 @@ std::string CreditLineFromText(std::string_view text);
 // graph screen's last line.
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
                TitrationBackup& backup, std::string_view creditLine = kDefaultCreditLine);
-// The same with no backup of the titration under way (tests, benchmarks).
-int RunProgram(Machine& machine, const std::vector<std::string>& arguments);
 
 // The one exit path of every end the program decides: pending output shown,
 // screen left as it is, status 0.

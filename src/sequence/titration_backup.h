@@ -23,11 +23,4 @@ class TitrationBackup {
   virtual void TellAtEnd(EndNotes& /*notes*/) {}
 };
 
-// A backup that keeps nothing (tests, benchmarks).
-class NoBackup final : public TitrationBackup {
- public:
-  void Keep(const MeasurementTable&, int16_t) override {}
-  void Release() override {}
-};
-
 }  // namespace vrz

@@ -8,6 +8,7 @@
 #include "data/export_files.h"
 #include "pc/end_notes.h"
 #include "pc/program_end.h"
+#include "devices/posix_failures.h"
 #include "support/faulty_file_system.h"
 #include "support/headless_machine.h"
 
@@ -44,7 +45,7 @@ TEST_F(ExportFilesPosixTest, CreationFailuresAreLeftToTheCaller) {
   };
   for (const auto& c : cases) {
     FaultyFileSystem faulty;
-    if (c.error != 0) faulty.Fail(Call::kCreate, 1, c.error);
+    if (c.error != 0) faulty.Fail(Call::kCreate, 1, HostFailureForErrno(c.error));
     OutputTextFile file(faulty);
     file.Create(c.path);
     EXPECT_EQ(file.TakeIoFailure(), c.code) << c.path;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -177,26 +176,26 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
   for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
   const struct {
     Call call;
-    int error;
+    HostFailure failure;
     int status;
     const char* report;
     std::string explained;  // the end note, before the file's path
   } cases[] = {
-      {Call::kWrite, EIO, 162, "Runtime error 162 at 0001:0020.",
+      {Call::kWrite, HostFailure::kIoError, 162, "Runtime error 162 at 0001:0020.",
        "Erreur 162 : le disque ne r\x82pond pas correctement"},
-      {Call::kWrite, ENODEV, 152, "Runtime error 152 at 0001:0020.",
+      {Call::kWrite, HostFailure::kNoDevice, 152, "Runtime error 152 at 0001:0020.",
        "Erreur 152 : le lecteur n'est pas pr\x88t (support absent ou retir\x82)"},
-      {Call::kWrite, ENOSPC, 101, "Runtime error 101 at 0001:0020.",
+      {Call::kWrite, HostFailure::kNoSpace, 101, "Runtime error 101 at 0001:0020.",
        "Erreur 101 : le disque est plein"},
-      {Call::kSync, EIO, 162, "Runtime error 162 at 0001:0030.",
+      {Call::kSync, HostFailure::kIoError, 162, "Runtime error 162 at 0001:0030.",
        "Erreur 162 : le disque ne r\x82pond pas correctement"},
-      {Call::kClose, EROFS, 150, "Runtime error 150 at 0001:0030.",
+      {Call::kClose, HostFailure::kReadOnly, 150, "Runtime error 150 at 0001:0030.",
        "Erreur 150 : le disque est prot\x82g\x82 en \x82" "criture"},
   };
   for (const auto& c : cases) {
     testing::HeadlessMachine fresh;
     FaultyFileSystem faulty;
-    faulty.Fail(c.call, 1, c.error);
+    faulty.Fail(c.call, 1, c.failure);
     EndNotes failureNotes;
     int status = -1;
     {
@@ -218,7 +217,7 @@ TEST_F(ExportFilesTest, FailuresWhileWritingEndTheProgramWithTheirCode) {
 
 TEST_F(ExportFilesTest, TheRegressiFileStaysWhenTheSpreadsheetFileCannotBeCreated) {
   ASSERT_EQ(Save(OnDrive("essai.RRR"), kRegressi, "essai", 1), -1);
-  files.Fail(Call::kCreate, 2, ENOSPC);
+  files.Fail(Call::kCreate, 2, HostFailure::kNoSpace);
   EXPECT_EQ(Save(OnDrive("essai.XLS"), kSpreadsheet, "essai", 1), 101);
   EXPECT_EQ(vm.keys.standardOutput, "Runtime error 101 at 0001:0010.\r\n");
   EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Erreur 101 : le disque est plein (" +
@@ -241,7 +240,7 @@ namespace {
 
 TEST_F(ExportFilesTest, AFailureLeftPendingClosesTheFileForTheCallerToWriteAgain) {
   for (int i = 1; i <= 10; ++i) table[i] = {1.0 * i, 7};
-  files.Fail(Call::kWrite, 1, ENOSPC);
+  files.Fail(Call::kWrite, 1, HostFailure::kNoSpace);
   OutputTextFile file(files);
   file.Create(OnDrive("essai.RRR"));
   WriteRegressiFile(file, "essai", table, 10);

@@ -6,6 +6,7 @@
 
 #include "data/data_fixture.h"
 #include "data/output_text_file.h"
+#include "devices/posix_failures.h"
 #include "devices/posix_file_system.h"
 #include "support/faulty_file_system.h"
 
@@ -34,9 +35,11 @@ TEST(FailureCodeTest, MapsEachErrnoToTheProgramsCode) {
       {ENOMEDIUM, 152}, {ENXIO, 152}, {ENODEV, 152},     {ESTALE, 152}, {EIO, 162},
       {EINVAL, 162},   {EBADF, 162},
   };
-  for (const auto& c : cases) EXPECT_EQ(FailureCodeForErrno(c.error), c.code) << c.error;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureCodeFor(HostFailureForErrno(c.error)), c.code) << c.error;
+  }
   for (int error = 1; error < 512; ++error) {
-    const int code = FailureCodeForErrno(error);
+    const int code = FailureCodeFor(HostFailureForErrno(error));
     EXPECT_TRUE(code >= 1 && code <= 255) << error;
   }
 }
@@ -59,9 +62,9 @@ TEST_F(OutputTextFilePosixTest, MissingDrivesAndDirectoriesArePathNotFound) {
 TEST_F(OutputTextFilePosixTest, TheRealFolderSyncIsTheDrivesFolder) {
   PosixFileSystem disk;
   EXPECT_EQ(disk.SyncFolder("T:essai.RRR"), 0);  // not created yet: its folder is there
-  EXPECT_EQ(disk.SyncFolder("1:essai.RRR"), -ENOENT);
+  EXPECT_EQ(FailureOf(disk.SyncFolder("1:essai.RRR")), HostFailure::kNotFound);
   setenv("VRZ_DRIVE_Q", (directory_ / "absent").c_str(), 1);
-  EXPECT_EQ(disk.SyncFolder("Q:essai.RRR"), -ENOENT);
+  EXPECT_EQ(FailureOf(disk.SyncFolder("Q:essai.RRR")), HostFailure::kNotFound);
   unsetenv("VRZ_DRIVE_Q");
   std::filesystem::create_symlink("/dev/null", PathOf("NUL.RRR"));
   OutputTextFile device(disk);
@@ -96,7 +99,7 @@ TEST_F(OutputTextFilePosixTest, PosixFailuresAreLeftPendingWithTheirPlace) {
   };
   for (const auto& c : cases) {
     FaultyFileSystem faulty;
-    faulty.Fail(c.call, c.nth, c.error);
+    faulty.Fail(c.call, c.nth, HostFailureForErrno(c.error));
     OutputTextFile output(faulty);
     output.Create("T:essai.RRR");
     output.Write(std::string(200, 'z'));

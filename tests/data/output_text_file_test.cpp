@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,11 +58,11 @@ TEST_F(OutputTextFileTest, ReplacesAnExistingFile) {
 
 TEST_F(OutputTextFileTest, ShortWritesAndInterruptionsLoseNothing) {
   files.LimitWrites(7);
-  files.Fail(Call::kCreate, 1, EINTR);
-  files.Fail(Call::kWrite, 2, EINTR);
-  files.Fail(Call::kSync, 1, EINTR);
-  files.Fail(Call::kClose, 1, EINTR);  // the descriptor is gone all the same
-  files.Fail(Call::kSyncFolder, 1, EINTR);
+  files.Fail(Call::kCreate, 1, HostFailure::kInterrupted);
+  files.Fail(Call::kWrite, 2, HostFailure::kInterrupted);
+  files.Fail(Call::kSync, 1, HostFailure::kInterrupted);
+  files.Fail(Call::kClose, 1, HostFailure::kInterrupted);  // the descriptor is gone all the same
+  files.Fail(Call::kSyncFolder, 1, HostFailure::kInterrupted);
   file.Create(OnDrive("essai.RRR"));
   std::string text;
   for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
@@ -80,7 +79,7 @@ struct FaultCase {
   const char* name;
   Call call;
   int nth;
-  int error;
+  HostFailure failure;
   int code;
   IoPlace place;
 };
@@ -91,7 +90,7 @@ class OutputTextFileFaultTest : public OutputTextFileTest,
 // 200 bytes: one full block written while writing, the rest at close.
 TEST_P(OutputTextFileFaultTest, LeavesThePendingFailureAndItsPlace) {
   const FaultCase& c = GetParam();
-  files.Fail(c.call, c.nth, c.error);
+  files.Fail(c.call, c.nth, c.failure);
   file.Create(OnDrive("essai.RRR"));
   file.Write(std::string(200, 'z'));
   file.WriteLineEnd();
@@ -107,24 +106,31 @@ TEST_P(OutputTextFileFaultTest, LeavesThePendingFailureAndItsPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, OutputTextFileFaultTest,
     ::testing::Values(
-        FaultCase{"CreateReadOnlyFile", Call::kCreate, 1, EACCES, 5, IoPlace::kCreate},
-        FaultCase{"CreateWriteProtected", Call::kCreate, 1, EROFS, 150, IoPlace::kCreate},
-        FaultCase{"CreateIoError", Call::kCreate, 1, EIO, 162, IoPlace::kCreate},
-        FaultCase{"FullBlockDiskFull", Call::kWrite, 1, ENOSPC, 101, IoPlace::kWrite},
-        FaultCase{"FullBlockNoProgress", Call::kWrite, 1, 0, 101, IoPlace::kWrite},
-        FaultCase{"FullBlockDeviceGone", Call::kWrite, 1, ENODEV, 152, IoPlace::kWrite},
-        FaultCase{"LastBlockIoError", Call::kWrite, 2, EIO, 162, IoPlace::kClose},
-        FaultCase{"SyncIoError", Call::kSync, 1, EIO, 162, IoPlace::kClose},
-        FaultCase{"SyncDiskFull", Call::kSync, 1, ENOSPC, 101, IoPlace::kClose},
-        FaultCase{"CloseIoError", Call::kClose, 1, EIO, 162, IoPlace::kClose},
+        FaultCase{"CreateReadOnlyFile", Call::kCreate, 1, HostFailure::kAccessDenied, 5,
+                  IoPlace::kCreate},
+        FaultCase{"CreateWriteProtected", Call::kCreate, 1, HostFailure::kReadOnly, 150,
+                  IoPlace::kCreate},
+        FaultCase{"CreateIoError", Call::kCreate, 1, HostFailure::kIoError, 162, IoPlace::kCreate},
+        FaultCase{"FullBlockDiskFull", Call::kWrite, 1, HostFailure::kNoSpace, 101,
+                  IoPlace::kWrite},
+        FaultCase{"FullBlockNoProgress", Call::kWrite, 1, HostFailure::kNone, 101, IoPlace::kWrite},
+        FaultCase{"FullBlockDeviceGone", Call::kWrite, 1, HostFailure::kNoDevice, 152,
+                  IoPlace::kWrite},
+        FaultCase{"LastBlockIoError", Call::kWrite, 2, HostFailure::kIoError, 162, IoPlace::kClose},
+        FaultCase{"SyncIoError", Call::kSync, 1, HostFailure::kIoError, 162, IoPlace::kClose},
+        FaultCase{"SyncDiskFull", Call::kSync, 1, HostFailure::kNoSpace, 101, IoPlace::kClose},
+        FaultCase{"CloseIoError", Call::kClose, 1, HostFailure::kIoError, 162, IoPlace::kClose},
         // The data is on the disk but perhaps not its name: not a file saved.
-        FaultCase{"FolderSyncIoError", Call::kSyncFolder, 1, EIO, 162, IoPlace::kClose},
-        FaultCase{"FolderSyncDiskFull", Call::kSyncFolder, 1, ENOSPC, 101, IoPlace::kClose},
-        FaultCase{"FolderSyncStickPulled", Call::kSyncFolder, 1, ENODEV, 152, IoPlace::kClose}),
+        FaultCase{"FolderSyncIoError", Call::kSyncFolder, 1, HostFailure::kIoError, 162,
+                  IoPlace::kClose},
+        FaultCase{"FolderSyncDiskFull", Call::kSyncFolder, 1, HostFailure::kNoSpace, 101,
+                  IoPlace::kClose},
+        FaultCase{"FolderSyncStickPulled", Call::kSyncFolder, 1, HostFailure::kNoDevice, 152,
+                  IoPlace::kClose}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
-  files.Fail(Call::kWrite, 1, ENOSPC);
+  files.Fail(Call::kWrite, 1, HostFailure::kNoSpace);
   file.Create(OnDrive("essai.RRR"));
   file.Write(std::string(128, 'a'));
   ASSERT_EQ(file.PendingFailure(), 101);
@@ -140,7 +146,6 @@ TEST_F(OutputTextFileTest, DoesNothingWhileAFailureIsPending) {
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.TakeIoFailure(), 101);
 }
-
 
 TEST_F(OutputTextFileTest, AFileNameThatIsADirectoryIsAccessDenied) {
   std::filesystem::create_directory(PathOf("ESSAI.RRR"));
@@ -158,7 +163,7 @@ TEST_F(OutputTextFileTest, WritingWithoutAnOpenFileFails) {
 
 
 TEST_F(OutputTextFileTest, TheIoCheckEndsTheProgramOnlyForAFileThatReportsToAConsole) {
-  files.Fail(Call::kCreate, 1, EROFS);
+  files.Fail(Call::kCreate, 1, HostFailure::kReadOnly);
   file.Create(OnDrive("essai.RRR"));
   file.CheckIo();  // left pending
   EXPECT_EQ(file.PendingFailure(), 150);
@@ -169,7 +174,7 @@ TEST_F(OutputTextFileTest, TheIoCheckEndsTheProgramOnlyForAFileThatReportsToACon
   reporting.Create(OnDrive("essai.RRR"));
   reporting.CheckIo();  // nothing pending
   reporting.Close();
-  files.Fail(Call::kCreate, 3, EROFS);
+  files.Fail(Call::kCreate, 3, HostFailure::kReadOnly);
   reporting.Create(OnDrive("essai.XLS"));
   int status = -1;
   try {

@@ -99,7 +99,7 @@ TEST_F(PosixFileSystemTest, AReadOnlyFileIsAccessDeniedAndKeptWhoeverRuns) {
     Put("ESSAI.RRR", "mesures");
     ASSERT_EQ(::chmod(PathOf("ESSAI.RRR").c_str(), mode), 0);
     const int fd = files.Create("T:ESSAI.RRR");
-    EXPECT_EQ(fd, -EACCES) << std::oct << mode;
+    EXPECT_EQ(FailureOf(fd), HostFailure::kAccessDenied) << std::oct << mode;
     if (fd >= 0) files.Close(fd);
     ASSERT_EQ(::chmod(PathOf("ESSAI.RRR").c_str(), 0644), 0);
     EXPECT_EQ(Contents("ESSAI.RRR"), "mesures") << std::oct << mode;
@@ -148,7 +148,7 @@ TEST(DriveOnAUsbStick, ASaveOnAGoesToTheMountedStickAndBackToTheCurrentDirectory
 
     PosixFileSystem files;
     const int fd = files.Create("A:ESSAI.RRR");
-    ASSERT_GE(fd, 0) << std::strerror(-fd);
+    ASSERT_GE(fd, 0) << std::strerror(SystemCodeOf(fd));
     EXPECT_EQ(files.Write(fd, "mesures", 7), 7);
     EXPECT_EQ(files.Sync(fd), 0);
     EXPECT_EQ(files.Close(fd), 0);

@@ -18,6 +18,7 @@
 
 #include "data/export_files.h"
 #include "data/output_text_file.h"
+#include "devices/posix_failures.h"
 #include "devices/posix_file_system.h"
 #include "devices/temp_directory.h"
 #include "support/call_journal.h"
@@ -123,7 +124,7 @@ TEST_F(RecoveryStoreTest, FailedVersionLeavesThePreviousOneAndNoTemporaryFile) {
     Call call;
     int nth;  // counted from the failing version's first call of that kind
     int error;
-    int reported;  // the errno the store reports
+    int reported;  // the errno of the failure the store reports
   };
   const Case cases[] = {
       {"disk full on the third write", Call::kWrite, 3, ENOSPC, ENOSPC},
@@ -144,7 +145,7 @@ TEST_F(RecoveryStoreTest, FailedVersionLeavesThePreviousOneAndNoTemporaryFile) {
     EXPECT_NE(Keep(5), 0);
     EXPECT_EQ(Contents(runFile), previous);
     EXPECT_EQ(store.PointsKept(), 4);
-    EXPECT_EQ(store.LastFailure(), c.reported);
+    EXPECT_EQ(FailureOf(store.LastFailure()), HostFailureForErrno(c.reported));
     EXPECT_FALSE(store.Works());
     EXPECT_EQ(NamesIn(state), std::set<std::string>{runFile.filename().string()});
 
@@ -160,7 +161,7 @@ TEST_F(RecoveryStoreTest, FirstVersionFailingLeavesNothing) {
   EXPECT_NE(Keep(1), 0);
   EXPECT_EQ(store.RunFilePath(), "");
   EXPECT_EQ(store.PointsKept(), 0);
-  EXPECT_EQ(store.LastFailure(), EIO);
+  EXPECT_EQ(FailureOf(store.LastFailure()), HostFailureForErrno(EIO));
   EXPECT_TRUE(NamesIn(state).empty());
 }
 
@@ -187,7 +188,7 @@ TEST_F(RecoveryStoreTest, DirectoryNotSynchronisedIsReportedWithTheVersionInPlac
   EXPECT_NE(Keep(2), 0);
   EXPECT_EQ(Contents(runFile), OnADrive(2));
   EXPECT_EQ(store.PointsKept(), 2);
-  EXPECT_EQ(store.LastFailure(), EIO);
+  EXPECT_EQ(FailureOf(store.LastFailure()), HostFailureForErrno(EIO));
 }
 
 // The journal's entries that make or synchronise folders, from `from` on.
@@ -232,7 +233,7 @@ TEST_F(RecoveryStoreTest, ANewFolderNotSynchronisedIsToldAndTriedAgain) {
   RecoveryStore fresh(journalled, state.string(), kStart, ReadVersion);
   for (int16_t count = 1; count <= 2; ++count) {
     EXPECT_NE(Keep(fresh, count), 0);
-    EXPECT_EQ(fresh.LastFailure(), EIO);
+    EXPECT_EQ(FailureOf(fresh.LastFailure()), HostFailureForErrno(EIO));
     EXPECT_FALSE(fresh.Works());
     EXPECT_EQ(Contents(runFile), OnADrive(count));
     EXPECT_EQ(fresh.PointsKept(), count);
@@ -545,7 +546,7 @@ TEST_F(RecoveryStoreTest, RemovingTheRunFile) {
   ASSERT_EQ(Keep(3), 0);
 
   calls.Fail(Call::kRemove, calls.Count(Call::kRemove) + 1, EROFS);
-  EXPECT_EQ(store.RemoveRunFile(), -EROFS);
+  EXPECT_EQ(store.RemoveRunFile(), PosixFailure(EROFS));
   EXPECT_TRUE(fs::exists(runFile));
   EXPECT_EQ(store.PointsKept(), 3);
 
@@ -597,7 +598,7 @@ TEST_F(RecoveryStoreTest, StateDirectoryThatIsAFile) {
     Put(file, "not a folder");
     RecoveryStore blocked(calls, state.string(), kStart, ReadVersion);
     EXPECT_NE(Keep(blocked, 1), 0);
-    EXPECT_EQ(blocked.LastFailure(), ENOTDIR);
+    EXPECT_EQ(FailureOf(blocked.LastFailure()), HostFailureForErrno(ENOTDIR));
     EXPECT_EQ(blocked.PointsKept(), 0);
     EXPECT_EQ(Contents(file), "not a folder");
   }
@@ -619,7 +620,7 @@ TEST_F(RecoveryStoreTest, StateDirectoryFullOrReadOnlyThroughTheSeam) {
     failing.FailFrom(c.call, 1, c.error);
     RecoveryStore blocked(failing, state.string(), kStart, ReadVersion);
     for (int16_t count = 1; count <= 3; ++count) EXPECT_NE(Keep(blocked, count), 0);
-    EXPECT_EQ(blocked.LastFailure(), c.error);
+    EXPECT_EQ(FailureOf(blocked.LastFailure()), HostFailureForErrno(c.error));
     EXPECT_EQ(blocked.PointsKept(), 0);
     EXPECT_EQ(blocked.RunFilePath(), "");
   }
@@ -653,7 +654,7 @@ TEST_F(RecoveryStoreTest, StateDirectoryReadOnlyForReal) {
     fs::create_directories(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_NE(Keep(blocked, 1), 0);
-    EXPECT_EQ(blocked.LastFailure(), EACCES);
+    EXPECT_EQ(FailureOf(blocked.LastFailure()), HostFailureForErrno(EACCES));
     fs::permissions(readOnly, fs::perms::owner_all);
     return;
   }
@@ -661,7 +662,7 @@ TEST_F(RecoveryStoreTest, StateDirectoryReadOnlyForReal) {
   TestMount mount(readOnly, MS_RDONLY, "size=64k");
   if (!mount.mounted()) GTEST_SKIP() << "no tmpfs mount: " << mount.why();
   EXPECT_NE(Keep(blocked, 1), 0);
-  EXPECT_EQ(blocked.LastFailure(), EROFS);
+  EXPECT_EQ(FailureOf(blocked.LastFailure()), HostFailureForErrno(EROFS));
   EXPECT_EQ(blocked.PointsKept(), 0);
 }
 
@@ -680,7 +681,7 @@ TEST_F(RecoveryStoreTest, StateDirectoryFullForReal) {
     }
   }
   EXPECT_NE(Keep(full, 100), 0);
-  EXPECT_EQ(full.LastFailure(), ENOSPC);
+  EXPECT_EQ(FailureOf(full.LastFailure()), HostFailureForErrno(ENOSPC));
   EXPECT_EQ(full.PointsKept(), 2);
   EXPECT_EQ(Contents(full.RunFilePath()), previous);
   EXPECT_EQ(NamesIn(small / "vrz"), std::set<std::string>{"vrz-2026-12-30-091827.RRR"});
@@ -701,7 +702,7 @@ TEST_F(RecoveryStoreTest, Texts) {
             "/home/u/vrz-2026-12-30-091827.RRR");
   EXPECT_EQ(RecoveredVersionLine(1, "/home/u/f.RRR"),
             "Titrage interrompu retrouv\x82 : 1 point de mesure est conserv\x82 dans /home/u/f.RRR");
-  EXPECT_EQ(RunFileLeftLine("/home/u/f.RRR", ENOSPC),
+  EXPECT_EQ(RunFileLeftLine("/home/u/f.RRR", PosixFailure(ENOSPC)),
             "Le fichier de secours /home/u/f.RRR n'a pas pu \x88tre effac\x82 : le disque est plein");
   EXPECT_EQ(PointsKeptLine(0, "/home/u/f.RRR"), "");
   EXPECT_EQ(PointsKeptLine(1, "/home/u/f.RRR"),
@@ -711,7 +712,7 @@ TEST_F(RecoveryStoreTest, Texts) {
   // The host path is UTF-8; what CP437 lacks becomes "?".
   EXPECT_EQ(PointsKeptLine(2, "/home/\xC3\xA9l\xC3\xA8ve/\xE2\x82\xAC\xFF"),
             "2 points de mesure sont conserv\x82s dans /home/\x82l\x8Ave/??");
-  EXPECT_EQ(NotKeptNotice("/home/u/.local/state/vrz", ENOSPC),
+  EXPECT_EQ(NotKeptNotice("/home/u/.local/state/vrz", PosixFailure(ENOSPC)),
             "Les mesures n'ont pas pu \x88tre conserv\x82\x65s en secours dans "
             "/home/u/.local/state/vrz : le disque est plein");
   struct Reason {
@@ -728,7 +729,67 @@ TEST_F(RecoveryStoreTest, Texts) {
       {ENOMEDIUM, "le disque n'est plus accessible"},
       {EBADMSG, "erreur syst\x8Ame 74"},
   };
-  for (const Reason& r : reasons) EXPECT_EQ(FrenchReasonForErrno(r.error), r.text) << r.error;
+  for (const Reason& r : reasons) {
+    EXPECT_EQ(RecoveryFailureText(PosixFailure(r.error)), r.text) << r.error;
+  }
+}
+
+// What a run and the next one do through the store, seen from outside:
+// two versions kept in a new state directory, a version left by a run that
+// was killed taken in by the next run, which keeps its own and removes it
+// after its save.
+struct StoreOutcome {
+  int firstKept, secondKept, nextKept, removed;
+  bool works;
+  size_t recovered;
+  std::string version, takenIn;
+  std::set<std::string> namesBefore, namesAfter;
+  bool operator==(const StoreOutcome&) const = default;
+};
+
+// A signal that interrupts any one call of the store changes nothing: the
+// call is made again (a close only once: its descriptor is gone), and every
+// version, the taking in and the removal come out as when nothing
+// interrupts.
+TEST_F(RecoveryStoreTest, AnInterruptedCallIsMadeAgainWithTheSameResult) {
+  const auto run = [&](FaultyRecoveryCalls& through, const fs::path& where) {
+    StoreOutcome outcome{};
+    {
+      RecoveryStore first(through, where.string(), kStart, ReadVersion);
+      outcome.firstKept = Keep(first, 1);
+      outcome.secondKept = Keep(first, 2);
+      outcome.version = Contents(where / "vrz-2026-12-30-091827.RRR");
+    }
+    Put(where / ".vrz-4242-9.tmp", OnADrive(3));  // its run was killed mid-version
+    RecoveryStore next(through, where.string(), kNextStart, ReadVersion);
+    next.TakeInInterruptedVersions();
+    outcome.recovered = next.Recovered().size();
+    outcome.takenIn = Contents(where / "vrz-2026-12-30-091827.RRR");
+    outcome.nextKept = Keep(next, 4);
+    outcome.namesBefore = NamesIn(where);
+    outcome.removed = next.RemoveRunFile();
+    outcome.namesAfter = NamesIn(where);
+    outcome.works = next.Works();
+    return outcome;
+  };
+  FaultyRecoveryCalls plain;
+  const StoreOutcome expected = run(plain, root.path() / "plain" / "vrz");
+  ASSERT_EQ(expected.recovered, 1u);
+  ASSERT_EQ(expected.takenIn, OnADrive(3));
+  ASSERT_EQ(expected.namesAfter, std::set<std::string>{"vrz-2026-12-30-091827.RRR"});
+  const Call kinds[] = {Call::kMakeDirectory, Call::kCheckDirectory, Call::kCreate,
+                        Call::kWrite,         Call::kSync,           Call::kClose,
+                        Call::kRename,        Call::kRemove,         Call::kSyncDirectory,
+                        Call::kListFiles,     Call::kReadFile};
+  for (const Call kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ASSERT_GT(plain.Count(kind), 0) << "the run never makes that call";
+    FaultyRecoveryCalls interrupted;
+    interrupted.Fail(kind, 1, EINTR);
+    EXPECT_EQ(run(interrupted, root.path() / std::to_string(static_cast<int>(kind)) / "vrz"),
+              expected);
+    EXPECT_EQ(interrupted.Count(kind), plain.Count(kind) + (kind == Call::kClose ? 0 : 1));
+  }
 }
 
 }  // namespace

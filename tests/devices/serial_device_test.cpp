@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -297,7 +298,7 @@ TEST(SerialDeviceTexts, OpenFailuresInFrench) {
       {EISDIR, "c'est un dossier, pas un port s\x82rie"},
       {ENOTDIR, "n'est pas un dossier"},
       {ELOOP, "liens symboliques"},
-      {EMFILE, "trop de fichiers ouverts"},
+      {EMFILE, "trop de fichiers sont ouverts"},
       {EIO, "erreur d'entr\x82" "e-sortie"},
       {EPROTO, "erreur syst\x8Ame " + std::to_string(EPROTO)},
   };
@@ -509,6 +510,31 @@ TEST_F(SerialDeviceTest, OneWritePerCommandAndNoReadWithoutReadiness) {
   EXPECT_EQ(fake.writeSizes, (std::vector<size_t>{7, 7, 7}));
   EXPECT_EQ(fake.reads, 3) << "one read a reply";
   EXPECT_EQ(fake.emptyReads, 0);
+}
+
+// A signal that interrupts the open, a write or a read (EINTR) changes
+// nothing: the call is made again, the command leaves whole, the reply comes
+// in and the line is never taken for lost.
+TEST_F(SerialDeviceTest, AnInterruptedCallIsMadeAgain) {
+  const auto exchange = [&](bool interrupted) {
+    testing::FakeSerialSystem& fake = NewFake();
+    if (interrupted) fake.openErrors = {EINTR};
+    Attach("/dev/ttyUSB0", &fake);
+    InitPort(bus(), "COM1", 9600, 8, 1, 'n');
+    ClearReceiver(bus(), "COM1");
+    if (interrupted) {
+      fake.writeErrors = {EINTR};
+      fake.readErrors = {EINTR};
+    }
+    fake.onWrite = [&](const std::string&) { fake.SendFromMeter("=RD 7.02 pH\r"); };
+    EXPECT_TRUE(Exchange(bus(), "COM1", kReadingCommand, 1000));
+    EXPECT_TRUE(fake.writeErrors.empty() && fake.readErrors.empty()) << "never interrupted";
+    return std::tuple(MeterReply, fake.heard(), fake.writeSizes, fake.opens - interrupted,
+                      device->LineChanges(), notice->Showing(), Problem());
+  };
+  const auto plain = exchange(false);
+  EXPECT_EQ(std::get<0>(plain), "=RD 7.02 pH");
+  EXPECT_EQ(exchange(true), plain);
 }
 
 // Bad replies: random bytes, NULs, a flood without CR, a meter that talks

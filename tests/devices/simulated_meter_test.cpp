@@ -6,9 +6,9 @@
 #include <regex>
 
 #include "support/headless_machine.h"
+#include "support/test_serial_ports.h"
 #include "devices/meter_model.h"
 #include "pc/program_end.h"
-#include "devices/serial_back_ends.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
 
@@ -87,7 +87,7 @@ class SimulatedPortTest : public ::testing::Test {
  protected:
   SimulatedPortTest() : machine(testing::MakeHeadlessMachine()) {
     machine->console.lineObserver = [this](std::string_view line) { observed += line; };
-    AttachSerialPorts(*machine, "sim", "sim");
+    testing::AttachTestSerialPorts(*machine, "sim", "sim");
     InitPort(*machine->uart, "COM1", 9600, 8, 1, 'n');
     ClearReceiver(*machine->uart, "COM1");
   }

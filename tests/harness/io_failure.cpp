@@ -15,6 +15,7 @@
 #include <string>
 
 #include "data/export_files.h"
+#include "devices/posix_failures.h"
 #include "support/faulty_file_system.h"
 #include "support/headless_front_end.h"
 #include "pc/machine.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
                                         : call == "sync"   ? FaultyFileSystem::Call::kSync
                                         : call == "syncfolder" ? FaultyFileSystem::Call::kSyncFolder
                                                            : FaultyFileSystem::Call::kClose;
-    files->Fail(kind, std::atoi(argv[4]), std::atoi(argv[5]));
+    files->Fail(kind, std::atoi(argv[4]), vrz::HostFailureForErrno(std::atoi(argv[5])));
   }
   machine.files = std::move(files);
 

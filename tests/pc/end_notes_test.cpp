@@ -186,7 +186,7 @@ TEST(FailurePhraseTest, EveryCodeHasItsOwnWords) {
   const std::string_view general = PhraseForFailure(200);
   EXPECT_FALSE(general.empty());
   std::set<int> codes;
-  for (int error = 1; error < 512; ++error) codes.insert(FailureCodeForErrno(error));
+  for (const HostFailure failure : kEveryHostFailure) codes.insert(FailureCodeFor(failure));
   codes.insert(kFileNotOpen);  // a write on a file that is not open
   codes.insert(kDiskWriteError);  // a write that puts nothing down
   std::set<std::string_view> phrases;

@@ -15,6 +15,7 @@
 #include "devices/serial_port_assembly.h"
 #include "pc/link_notice.h"
 #include "sequence/program.h"
+#include "support/program_run.h"
 #include "serial/meter_dialogue.h"
 #include "serial/port_driver.h"
 #include "support/fake_serial_system.h"

@@ -5,6 +5,7 @@
 
 #include "pc/program_end.h"
 #include "sequence/program.h"
+#include "support/program_run.h"
 #include "support/headless_machine.h"
 
 namespace vrz {

@@ -10,6 +10,7 @@
 #include "pc/machine.h"
 #include "devices/serial_back_ends.h"
 #include "sequence/program.h"
+#include "support/program_run.h"
 
 namespace vrz::testing {
 

@@ -18,11 +18,13 @@
 #include "support/faulty_file_system.h"
 #include "support/faulty_recovery_calls.h"
 #include "devices/meter_model.h"
+#include "devices/posix_failures.h"
 #include "devices/simulated_meter.h"
 #include "data/output_text_file.h"
 #include "main/recovery_backup.h"
 #include "pc/uart.h"
 #include "sequence/program.h"
+#include "support/program_run.h"
 #include "support/headless_machine.h"
 
 namespace vrz {
@@ -576,8 +578,8 @@ TEST_F(WholeRunTest, ARealReadOnlyRegressiFileIsRefusedUntilMadeWritable) {
 }
 
 TEST_F(WholeRunTest, RegressiWriteFailureIsRetriedWithNoPointLost) {
-  faults->Fail(FaultyFileSystem::Call::kWrite, 1, ENOSPC);
-  faults->Fail(FaultyFileSystem::Call::kSync, 1, EIO);
+  faults->Fail(FaultyFileSystem::Call::kWrite, 1, HostFailure::kNoSpace);
+  faults->Fail(FaultyFileSystem::Call::kSync, 1, HostFailure::kIoError);
   LinkSetup();
   for (int i = 1; i <= 5; ++i) Point(std::to_string(i));
   EndAcquisition();
@@ -590,7 +592,7 @@ TEST_F(WholeRunTest, RegressiWriteFailureIsRetriedWithNoPointLost) {
 }
 
 TEST_F(WholeRunTest, SpreadsheetFailureEndsWithTheReportAndKeepsRegressi) {
-  faults->Fail(FaultyFileSystem::Call::kCreate, 2, EACCES);
+  faults->Fail(FaultyFileSystem::Call::kCreate, 2, HostFailure::kAccessDenied);
   LinkSetup();
   Point("12.5");
   EndAcquisition();
@@ -719,7 +721,7 @@ class FolderSyncFailureTest : public WholeRunWithBackupTest,
 // whole file written again once the user has seen to it; the recovery file
 // stays until then.
 TEST_P(FolderSyncFailureTest, AtTheRegressiFileItIsTheDiskProblem) {
-  faults->Fail(FaultyFileSystem::Call::kSyncFolder, 1, GetParam());
+  faults->Fail(FaultyFileSystem::Call::kSyncFolder, 1, HostFailureForErrno(GetParam()));
   LinkSetup();
   Point("12.5");
   EndAcquisition();
@@ -745,12 +747,12 @@ TEST_P(FolderSyncFailureTest, AtTheRegressiFileItIsTheDiskProblem) {
 // report, as for any failure at its close; the recovery file is kept and
 // said, beside the REGRESSI file already on the disk.
 TEST_P(FolderSyncFailureTest, AtTheSpreadsheetFileTheRecoveryFileIsKept) {
-  faults->Fail(FaultyFileSystem::Call::kSyncFolder, 2, GetParam());
+  faults->Fail(FaultyFileSystem::Call::kSyncFolder, 2, HostFailureForErrno(GetParam()));
   LinkSetup();
   Point("12.5");
   EndAcquisition();
   Save();
-  const int code = FailureCodeForErrno(GetParam());
+  const int code = FailureCodeFor(HostFailureForErrno(GetParam()));
   EXPECT_EQ(RunWithBackup(), code);
   EXPECT_NE(pc.keys.standardOutput.find(RuntimeErrorReport(code, IoPlace::kClose)),
             std::string::npos);
@@ -791,7 +793,7 @@ TEST_F(WholeRunWithBackupTest, AFullStateDirectoryDuringTheSaveLosesNothing) {
   EXPECT_EQ(pc.keys.endNotes,
             (std::vector<std::string>{
                 "Fichiers enregistr\x82s : " + dir + "/essai.RRR, " + dir + "/essai.XLS",
-                "Courbe : vrz-courbe " + dir + "/essai.RRR", NotKeptNotice(State(), ENOSPC)}));
+                "Courbe : vrz-courbe " + dir + "/essai.RRR", NotKeptNotice(State(), PosixFailure(ENOSPC))}));
   EXPECT_FALSE(fs::exists(RunFile()));
 }
 
@@ -810,8 +812,8 @@ TEST_F(WholeRunWithBackupTest, ARecoveryFileThatCannotBeRemovedIsSaid) {
   EXPECT_EQ(pc.keys.endNotes,
             (std::vector<std::string>{
                 "Fichiers enregistr\x82s : " + dir + "/essai.RRR, " + dir + "/essai.XLS",
-                "Courbe : vrz-courbe " + dir + "/essai.RRR", NotKeptNotice(State(), ENOSPC),
-                RunFileLeftLine(RunFile(), ENOSPC)}));
+                "Courbe : vrz-courbe " + dir + "/essai.RRR", NotKeptNotice(State(), PosixFailure(ENOSPC)),
+                RunFileLeftLine(RunFile(), PosixFailure(ENOSPC))}));
   EXPECT_TRUE(fs::exists(RunFile()));
 }
 

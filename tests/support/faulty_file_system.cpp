@@ -4,8 +4,12 @@
 
 namespace vrz {
 
-void FaultyFileSystem::Fail(Call call, int nth, int error) {
-  faults_.push_back(Fault{call, nth, error});
+void FaultyFileSystem::Fail(Call call, int nth, HostFailure failure) {
+  faults_.push_back(Fault{call, nth, failure});
+}
+
+int FaultyFileSystem::Result(const Fault& fault) {
+  return fault.failure == HostFailure::kNone ? 0 : FailedWith(fault.failure);
 }
 
 int FaultyFileSystem::Count(Call call) const {
@@ -32,21 +36,21 @@ void FaultyFileSystem::Journal(const char* what, int fd) {
 
 int FaultyFileSystem::Create(const std::string& drivePath) {
   Journal("create", drivePath);
-  if (const Fault* fault = Record(Call::kCreate)) return -fault->error;
+  if (const Fault* fault = Record(Call::kCreate)) return Result(*fault);
   const int fd = real_.Create(drivePath);
   if (fd >= 0) openPaths_[fd] = drivePath;
   return fd;
 }
 
 long FaultyFileSystem::Write(int fd, const char* bytes, size_t count) {
-  if (const Fault* fault = Record(Call::kWrite)) return -fault->error;
+  if (const Fault* fault = Record(Call::kWrite)) return Result(*fault);
   if (writeLimit_ != 0) count = std::min(count, writeLimit_);
   return real_.Write(fd, bytes, count);
 }
 
 int FaultyFileSystem::Sync(int fd) {
   Journal("sync", fd);
-  if (const Fault* fault = Record(Call::kSync)) return -fault->error;
+  if (const Fault* fault = Record(Call::kSync)) return Result(*fault);
   return real_.Sync(fd);
 }
 
@@ -55,12 +59,12 @@ int FaultyFileSystem::Close(int fd) {
   openPaths_.erase(fd);
   const Fault* fault = Record(Call::kClose);
   const int result = real_.Close(fd);
-  return fault ? -fault->error : result;
+  return fault ? Result(*fault) : result;
 }
 
 int FaultyFileSystem::SyncFolder(const std::string& drivePath) {
   Journal("sync folder", drivePath);
-  if (const Fault* fault = Record(Call::kSyncFolder)) return -fault->error;
+  if (const Fault* fault = Record(Call::kSyncFolder)) return Result(*fault);
   return real_.SyncFolder(drivePath);
 }
 

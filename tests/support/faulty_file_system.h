@@ -15,7 +15,7 @@
 namespace vrz {
 
 // The real system calls with faults on demand: the Nth call of a kind fails
-// with a chosen errno instead of reaching the disk, and writes can be made
+// with a chosen failure instead of reaching the disk, and writes can be made
 // short. Every call is logged in order, and, in a journal shared with other
 // seams when one is given, every call but the writes with its drive path.
 class FaultyFileSystem final : public FileSystem {
@@ -25,10 +25,10 @@ class FaultyFileSystem final : public FileSystem {
   FaultyFileSystem() = default;
   explicit FaultyFileSystem(CallJournal& journal) : journal_(&journal) {}
 
-  // The nth call (counting from 1) of that kind fails with `error`. For a
-  // write, error 0 means it puts no byte down and returns 0. A failed close
+  // The nth call (counting from 1) of that kind fails with `failure`. For a
+  // write, kNone means it puts no byte down and returns 0. A failed close
   // still releases the descriptor.
-  void Fail(Call call, int nth, int error);
+  void Fail(Call call, int nth, HostFailure failure);
   // Every write puts at most this many bytes down (0: no limit).
   void LimitWrites(size_t maxBytes) { writeLimit_ = maxBytes; }
 
@@ -47,8 +47,10 @@ class FaultyFileSystem final : public FileSystem {
   struct Fault {
     Call call;
     int nth;
-    int error;
+    HostFailure failure;
   };
+  // What a call that the fault hits returns.
+  static int Result(const Fault& fault);
   // Logs the call; returns the fault that hits it, if any.
   const Fault* Record(Call call);
   void Journal(const char* what, const std::string& drivePath);

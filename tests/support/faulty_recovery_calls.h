@@ -35,7 +35,8 @@ class FaultyRecoveryCalls final : public RecoveryCalls {
   FaultyRecoveryCalls() = default;
   explicit FaultyRecoveryCalls(CallJournal& journal) : journal_(&journal) {}
 
-  // The nth call (counting from 1) of that kind fails with `error`. For a
+  // The nth call (counting from 1) of that kind fails with the errno
+  // `error` (EINTR: interrupted, made again by the store). For a
   // write, error 0 means it puts no byte down and returns 0. A failed close
   // still releases the descriptor.
   void Fail(Call call, int nth, int error) { faults_.push_back({call, nth, error, false, {}}); }

@@ -1,17 +1,11 @@
 #include "support/headless_front_end.h"
 
-#ifdef _WIN32
-#include "front_ends/windows/handle_wait.h"
-#else
-#include "front_ends/poll_fds.h"
-#endif
-
-#include <cerrno>
-#include <vector>
+#include "front_ends/front_end_wait.h"
 
 namespace vrz {
 
-HeadlessFrontEnd::HeadlessFrontEnd(Video&, KeyboardData& keyboard) : keyboard_(keyboard) {}
+HeadlessFrontEnd::HeadlessFrontEnd(Video&, KeyboardData& keyboard)
+    : keyboard_(keyboard), system_(MakeSystemWait()) {}
 
 std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(Video& video, KeyboardData& keyboard) {
   return std::make_unique<HeadlessFrontEnd>(video, keyboard);
@@ -68,20 +62,16 @@ int HeadlessFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
   const bool keyWait = fds.empty() && timeoutMs < 0;
   if (DeliverStep(keyWait)) return 0;
   if (!fds.empty()) {
-#ifdef _WIN32
-    bool inputReady = false;
-    const int ready = WaitOnHandles(fds, timeoutMs, {}, false, inputReady);
-#else
-    std::vector<pollfd> polled;
-    for (const WaitFd& fd : fds) polled.push_back(ToPollFd(fd));
-    int ready;
+    // The real descriptors, with the time given (the clock moves by it when
+    // it ran out); a signal only makes it look again.
+    SystemWait::Woke woke;
     do {
-      ready = ::poll(polled.data(), polled.size(), timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    for (size_t i = 0; i < fds.size(); ++i) fds[i].ready = ReadyFlags(polled[i].revents);
-#endif
-    if (timeoutMs > 0 && ready == 0) clockMs += timeoutMs;
-    return ready < 0 ? 0 : ready;
+      woke = system_->Block(fds, timeoutMs);
+    } while (woke == SystemWait::Woke::kInterrupted);
+    int ready = 0;
+    for (const WaitFd& fd : fds) ready += fd.ready != 0 ? 1 : 0;
+    if (timeoutMs > 0 && woke == SystemWait::Woke::kTimedOut) clockMs += timeoutMs;
+    return ready;
   }
   if (timeoutMs >= 0) {
     clockMs += timeoutMs;

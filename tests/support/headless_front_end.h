@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "front_ends/front_end_wait.h"
 #include "pc/front_end.h"
 #include "pc/pc_keys.h"
 
@@ -87,6 +88,7 @@ class HeadlessFrontEnd : public FrontEnd {
   bool DeliverStep(bool keyWait);
 
   KeyboardData& keyboard_;
+  std::unique_ptr<SystemWait> system_;  // for the real descriptors a wait is given
   std::deque<QueuedStep> steps_;
   bool anyWait_ = false;
   // Key tests made since the script ran out: a program that only ever tests

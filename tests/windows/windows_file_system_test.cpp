@@ -15,25 +15,74 @@
 namespace vrz {
 namespace {
 
-// Each Windows error reaches the failure code DOS reported for the same event.
-TEST(WindowsErrorsTest, GiveTheFailureCodesOfDos) {
+// Each Windows error is classified once: what went wrong, from which the
+// failure code DOS reported for the same event follows.
+TEST(WindowsErrorsTest, ClassifyEachErrorOnceAndGiveTheFailureCodesOfDos) {
   struct Case {
     DWORD windows;
+    HostFailure failure;
     int code;
   };
   const Case cases[] = {
-      {ERROR_NOT_READY, kDriveNotReady},         {ERROR_NO_MEDIA_IN_DRIVE, kDriveNotReady},
-      {ERROR_DEVICE_NOT_CONNECTED, kDriveNotReady}, {ERROR_WRITE_PROTECT, kWriteProtected},
-      {ERROR_DISK_FULL, kDiskWriteError},        {ERROR_HANDLE_DISK_FULL, kDiskWriteError},
-      {ERROR_ACCESS_DENIED, kAccessDenied},      {ERROR_SHARING_VIOLATION, kAccessDenied},
-      {ERROR_PATH_NOT_FOUND, kPathNotFound},     {ERROR_FILE_NOT_FOUND, kPathNotFound},
-      {ERROR_INVALID_DRIVE, kPathNotFound},      {ERROR_INVALID_NAME, kPathNotFound},
-      {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles}, {ERROR_NOT_ENOUGH_MEMORY, kNotEnoughMemory},
-      {ERROR_CRC, kGeneralFailure},              {ERROR_GEN_FAILURE, kGeneralFailure},
+      {ERROR_FILE_NOT_FOUND, HostFailure::kNotFound, kPathNotFound},
+      {ERROR_PATH_NOT_FOUND, HostFailure::kNotFound, kPathNotFound},
+      {ERROR_INVALID_DRIVE, HostFailure::kNotFound, kPathNotFound},
+      {ERROR_DIRECTORY, HostFailure::kNotFound, kPathNotFound},
+      {ERROR_INVALID_NAME, HostFailure::kBadName, kPathNotFound},
+      {ERROR_BAD_PATHNAME, HostFailure::kBadName, kPathNotFound},
+      {ERROR_FILENAME_EXCED_RANGE, HostFailure::kNameTooLong, kPathNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, HostFailure::kTooManyOpenFiles, kTooManyOpenFiles},
+      {ERROR_ACCESS_DENIED, HostFailure::kAccessDenied, kAccessDenied},
+      {ERROR_CURRENT_DIRECTORY, HostFailure::kAccessDenied, kAccessDenied},
+      {ERROR_SHARING_VIOLATION, HostFailure::kBusy, kAccessDenied},
+      {ERROR_LOCK_VIOLATION, HostFailure::kBusy, kAccessDenied},
+      {ERROR_BUSY, HostFailure::kBusy, kAccessDenied},
+      {ERROR_NOT_ENOUGH_MEMORY, HostFailure::kNoMemory, kNotEnoughMemory},
+      {ERROR_OUTOFMEMORY, HostFailure::kNoMemory, kNotEnoughMemory},
+      {ERROR_NOT_ENOUGH_QUOTA, HostFailure::kNoMemory, kNotEnoughMemory},
+      {ERROR_DISK_FULL, HostFailure::kNoSpace, kDiskWriteError},
+      {ERROR_HANDLE_DISK_FULL, HostFailure::kNoSpace, kDiskWriteError},
+      {ERROR_FILE_TOO_LARGE, HostFailure::kFileTooLarge, kDiskWriteError},
+      {ERROR_WRITE_PROTECT, HostFailure::kReadOnly, kWriteProtected},
+      {ERROR_NOT_READY, HostFailure::kNoDevice, kDriveNotReady},
+      {ERROR_NO_MEDIA_IN_DRIVE, HostFailure::kNoDevice, kDriveNotReady},
+      {ERROR_MEDIA_CHANGED, HostFailure::kNoDevice, kDriveNotReady},
+      {ERROR_DEV_NOT_EXIST, HostFailure::kNoDevice, kDriveNotReady},
+      {ERROR_DEVICE_NOT_CONNECTED, HostFailure::kNoDevice, kDriveNotReady},
+      {ERROR_DEVICE_REMOVED, HostFailure::kNoDevice, kDriveNotReady},
+      {ERROR_BAD_COMMAND, HostFailure::kDeviceFailed, kGeneralFailure},
+      {ERROR_GEN_FAILURE, HostFailure::kDeviceFailed, kGeneralFailure},
+      {ERROR_OPERATION_ABORTED, HostFailure::kDeviceFailed, kGeneralFailure},
+      {ERROR_BAD_NETPATH, HostFailure::kNetworkDown, kGeneralFailure},
+      {ERROR_BAD_NET_NAME, HostFailure::kNetworkDown, kGeneralFailure},
+      {ERROR_NETWORK_UNREACHABLE, HostFailure::kNetworkDown, kGeneralFailure},
+      {ERROR_CONNECTION_UNAVAIL, HostFailure::kNetworkDown, kGeneralFailure},
+      {ERROR_CRC, HostFailure::kIoError, kGeneralFailure},
+      {ERROR_READ_FAULT, HostFailure::kIoError, kGeneralFailure},
+      {ERROR_WRITE_FAULT, HostFailure::kIoError, kGeneralFailure},
+      {ERROR_IO_DEVICE, HostFailure::kIoError, kGeneralFailure},
+      {ERROR_ALREADY_EXISTS, HostFailure::kExists, kGeneralFailure},
+      {ERROR_FILE_EXISTS, HostFailure::kExists, kGeneralFailure},
+      {ERROR_INVALID_HANDLE, HostFailure::kBadDescriptor, kGeneralFailure},
+      {ERROR_INVALID_FUNCTION, HostFailure::kUnsupported, kGeneralFailure},
+      {ERROR_NOT_SUPPORTED, HostFailure::kUnsupported, kGeneralFailure},
+      {ERROR_INVALID_PARAMETER, HostFailure::kUnsupported, kGeneralFailure},
+      {ERROR_BROKEN_PIPE, HostFailure::kOther, kGeneralFailure},
+      {ERROR_SEM_TIMEOUT, HostFailure::kOther, kGeneralFailure},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureCodeForErrno(ErrnoForWindowsError(c.windows)), c.code)
+    EXPECT_EQ(HostFailureForWindowsError(c.windows), c.failure) << "Windows error " << c.windows;
+    EXPECT_EQ(FailureCodeFor(HostFailureForWindowsError(c.windows)), c.code)
         << "Windows error " << c.windows;
+    // As the seams hand it back: the kind, and the code for the words.
+    const int failure = WindowsFailure(c.windows);
+    EXPECT_LT(failure, 0);
+    EXPECT_EQ(FailureOf(failure), c.failure);
+    EXPECT_EQ(SystemCodeOf(failure), static_cast<int>(c.windows));
+  }
+  // No Windows error is an interruption to retry: nothing spins on one.
+  for (DWORD error = 0; error < 20000; ++error) {
+    EXPECT_NE(HostFailureForWindowsError(error), HostFailure::kInterrupted) << error;
   }
 }
 
@@ -84,12 +133,12 @@ TEST_F(WindowsFileSystemTest, WritesTheFileInTheDrivesCurrentFolder) {
 TEST_F(WindowsFileSystemTest, RefusesWhatDosRefused) {
   for (const char* path : {"1:ESSAI.RRR", "A:", "A:..", "A:SOUS\\ESSAI.RRR",
                                  "A:SOUS/ESSAI.RRR", "ESSAI.RRR", "A:B:C"}) {
-    EXPECT_EQ(FailureCodeForErrno(-files_.Create(path)), kPathNotFound) << path;
+    EXPECT_EQ(FailureCodeFor(FailureOf(files_.Create(path))), kPathNotFound) << path;
     EXPECT_EQ(files_.HostPath(path), "") << path;
   }
   std::ofstream(folder_ / "LECTURE.RRR") << "garde";
   ::SetFileAttributesW((folder_ / "LECTURE.RRR").wstring().c_str(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(FailureCodeForErrno(-files_.Create(Drive() + "LECTURE.RRR")), kAccessDenied);
+  EXPECT_EQ(FailureCodeFor(FailureOf(files_.Create(Drive() + "LECTURE.RRR"))), kAccessDenied);
   ::SetFileAttributesW((folder_ / "LECTURE.RRR").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(Contents(folder_ / "LECTURE.RRR"), "garde");
 }
@@ -100,19 +149,22 @@ TEST_F(WindowsFileSystemTest, RecoveryCallsKeepTheirPromises) {
   WindowsRecoveryCalls calls;
   const std::string base = folder_.generic_string();
   EXPECT_EQ(calls.MakeDirectory(base + "/vrz", 0700), 0);
-  EXPECT_EQ(calls.MakeDirectory(base + "/vrz", 0700), -EEXIST);
-  EXPECT_EQ(calls.MakeDirectory(folder_.root_name().string(), 0700), -EEXIST);
+  EXPECT_EQ(FailureOf(calls.MakeDirectory(base + "/vrz", 0700)), HostFailure::kExists);
+  EXPECT_EQ(FailureOf(calls.MakeDirectory(folder_.root_name().string(), 0700)),
+            HostFailure::kExists);
   EXPECT_EQ(calls.CheckDirectory(base + "/vrz"), 0);
   const int fd = calls.CreateExclusive(base + "/vrz/.vrz-1-1.tmp");
   ASSERT_GE(fd, 0);
   EXPECT_EQ(calls.Write(fd, "abc", 3), 3);
   EXPECT_EQ(calls.Sync(fd), 0);
   EXPECT_EQ(calls.Close(fd), 0);
-  EXPECT_EQ(calls.CreateExclusive(base + "/vrz/.vrz-1-1.tmp"), -EEXIST);
-  EXPECT_EQ(calls.CheckDirectory(base + "/vrz/.vrz-1-1.tmp"), -ENOTDIR);
+  EXPECT_EQ(FailureOf(calls.CreateExclusive(base + "/vrz/.vrz-1-1.tmp")), HostFailure::kExists);
+  EXPECT_EQ(FailureOf(calls.CheckDirectory(base + "/vrz/.vrz-1-1.tmp")),
+            HostFailure::kNotADirectory);
   EXPECT_EQ(calls.Rename(base + "/vrz/.vrz-1-1.tmp", base + "/vrz/a.RRR", false), 0);
   std::ofstream(folder_ / "vrz" / "b.RRR") << "b";
-  EXPECT_EQ(calls.Rename(base + "/vrz/a.RRR", base + "/vrz/b.RRR", false), -EEXIST);
+  EXPECT_EQ(FailureOf(calls.Rename(base + "/vrz/a.RRR", base + "/vrz/b.RRR", false)),
+            HostFailure::kExists);
   EXPECT_EQ(calls.Rename(base + "/vrz/a.RRR", base + "/vrz/b.RRR", true), 0);
   EXPECT_EQ(Contents(folder_ / "vrz" / "b.RRR"), "abc");
   std::filesystem::create_directory(folder_ / "vrz" / "dossier");
@@ -124,11 +176,11 @@ TEST_F(WindowsFileSystemTest, RecoveryCallsKeepTheirPromises) {
   std::string read;
   EXPECT_EQ(calls.ReadFile(base + "/vrz/b.RRR", 3, read), 0);
   EXPECT_EQ(read, "abc");
-  EXPECT_EQ(calls.ReadFile(base + "/vrz/b.RRR", 2, read), -EFBIG);
+  EXPECT_EQ(FailureOf(calls.ReadFile(base + "/vrz/b.RRR", 2, read)), HostFailure::kFileTooLarge);
   EXPECT_EQ(read, "");
   EXPECT_EQ(calls.Remove(base + "/vrz/b.RRR"), 0);
-  EXPECT_EQ(calls.Remove(base + "/vrz/b.RRR"), -ENOENT);
-  EXPECT_EQ(calls.ReadFile(base + "/vrz/b.RRR", 3, read), -ENOENT);
+  EXPECT_EQ(FailureOf(calls.Remove(base + "/vrz/b.RRR")), HostFailure::kNotFound);
+  EXPECT_EQ(FailureOf(calls.ReadFile(base + "/vrz/b.RRR", 3, read)), HostFailure::kNotFound);
 }
 
 // A temporary file's writer: this process runs; one that has ended does not.
@@ -153,7 +205,7 @@ TEST_F(WindowsFileSystemTest, RecoveryCallsTellARunningProcess) {
 // path that is not a drive's plain name has no folder.
 TEST_F(WindowsFileSystemTest, TheFolderSyncAsksNothingMoreOfWindows) {
   EXPECT_EQ(files_.SyncFolder(Drive() + "ESSAI.RRR"), 0);
-  EXPECT_EQ(FailureCodeForErrno(-files_.SyncFolder("1:ESSAI.RRR")), kPathNotFound);
+  EXPECT_EQ(FailureCodeFor(FailureOf(files_.SyncFolder("1:ESSAI.RRR"))), kPathNotFound);
 }
 
 TEST(WindowsStateDirectoryTest, IsUnderLocalAppData) {

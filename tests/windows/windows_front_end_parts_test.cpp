@@ -26,33 +26,46 @@ class Event {
 };
 
 // One wait over the program's handles and the front end's own: each handle
-// signalled gets what it asked for, the others nothing; the input is told
-// apart.
+// signalled gets what it asked for, the others nothing; a look with no time
+// at none signalled times out; the thread's messages are one descriptor.
 TEST(HandleWaitTest, SaysWhichHandlesAreSignalled) {
+  using Woke = SystemWait::Woke;
   Event meter;
   Event other;
   Event input;
-  std::array<WaitFd, 2> fds{meter.Watched(WaitFd::kReadable),
-                            other.Watched(WaitFd::kReadable | WaitFd::kWritable)};
-  const std::array<HANDLE, 1> inputs{input.handle()};
-  bool inputReady = true;
-  EXPECT_EQ(WaitOnHandles(fds, 0, inputs, false, inputReady), 0);
-  EXPECT_FALSE(inputReady);
-  EXPECT_EQ(fds[0].ready, 0);
+  std::array<WaitFd, 3> fds{meter.Watched(WaitFd::kReadable),
+                            other.Watched(WaitFd::kReadable | WaitFd::kWritable),
+                            input.Watched(WaitFd::kReadable)};
+  HandleWait wait;
+  EXPECT_EQ(wait.Block(fds, 0), Woke::kTimedOut);
+  for (const WaitFd& fd : fds) EXPECT_EQ(fd.ready, 0);
 
   other.Set();
-  EXPECT_EQ(WaitOnHandles(fds, -1, inputs, false, inputReady), 1);
+  EXPECT_EQ(wait.Block(fds, -1), Woke::kReady);
   EXPECT_EQ(fds[0].ready, 0);
   EXPECT_EQ(fds[1].ready, WaitFd::kReadable | WaitFd::kWritable);
-  EXPECT_FALSE(inputReady);
+  EXPECT_EQ(fds[2].ready, 0);
 
   meter.Set();
   input.Set();
-  EXPECT_EQ(WaitOnHandles(fds, -1, inputs, false, inputReady), 2);
+  EXPECT_EQ(wait.Block(fds, -1), Woke::kReady);
   EXPECT_EQ(fds[0].ready, WaitFd::kReadable);
-  EXPECT_TRUE(inputReady);
+  EXPECT_EQ(fds[2].ready, WaitFd::kReadable);
   // A look leaves the events as they were: the device resets its own.
   EXPECT_EQ(::WaitForSingleObject(meter.handle(), 0), WAIT_OBJECT_0);
+
+  // A message posted to the thread wakes the wait that watches them.
+  Event quiet;
+  std::array<WaitFd, 2> withMessages{WaitFd{kThreadMessagesFd, WaitFd::kReadable, 0},
+                                     quiet.Watched(WaitFd::kReadable)};
+  EXPECT_EQ(wait.Block(withMessages, 0), Woke::kTimedOut);
+  ASSERT_TRUE(::PostThreadMessageW(::GetCurrentThreadId(), WM_USER, 0, 0));
+  EXPECT_EQ(wait.Block(withMessages, -1), Woke::kReady);
+  EXPECT_EQ(withMessages[0].ready, WaitFd::kReadable);
+  EXPECT_EQ(withMessages[1].ready, 0);
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 // A handle survives its trip through a descriptor.

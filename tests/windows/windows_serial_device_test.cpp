@@ -278,7 +278,10 @@ TEST_F(WindowsSerialDeviceTest, SaysWhyThePortCannotBeOpened) {
       {ERROR_ACCESS_DENIED,
        "Impossible d'ouvrir COM1 : acc\x8As refus\x82 (un autre programme utilise-t-il le port ?)"},
       {ERROR_INVALID_FUNCTION, "Impossible d'ouvrir COM1 : ce n'est pas un port s\x82rie"},
-      {ERROR_CRC, "Impossible d'ouvrir COM1 : erreur Windows 23"},
+      {ERROR_CRC, "Impossible d'ouvrir COM1 : erreur d'entr\x82" "e-sortie"},
+      {ERROR_TOO_MANY_OPEN_FILES, "Impossible d'ouvrir COM1 : trop de fichiers sont ouverts"},
+      // What the table does not name says the system's number.
+      {ERROR_SEM_TIMEOUT, "Impossible d'ouvrir COM1 : erreur syst\x8Ame 121"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WindowsSerialDevice::OpenFailureText("COM1", c.error), c.text);

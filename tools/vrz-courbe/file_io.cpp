@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "devices/posix_failures.h"
+#include "vrz-courbe/failure_text.h"
 #include "vrz-courbe/titration_file.h"
 
 namespace vrz::courbe {
@@ -40,11 +42,9 @@ class FileDescriptor {
 bool WriteWhole(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t written =
+        RetryOnEintr([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+    if (written < 0) return false;
     if (written == 0) {
       errno = ENOSPC;
       return false;
@@ -72,33 +72,10 @@ ToolConsole::ToolConsole() = default;
 ToolConsole::~ToolConsole() = default;
 
 std::string SystemErrorText(int error) {
-  switch (error) {
-    case ENOENT:
-      return "fichier ou dossier introuvable";
-    case EACCES:
-    case EPERM:
-      return "acc\u00e8s refus\u00e9";
-    case EISDIR:
-      return "c'est un dossier, pas un fichier";
-    case ENOTDIR:
-      return "un \u00e9l\u00e9ment du chemin n'est pas un dossier";
-    case ENOSPC:
-      return "disque plein";
-    case EDQUOT:
-      return "quota de disque d\u00e9pass\u00e9";
-    case EROFS:
-      return "disque en lecture seule";
-    case ENAMETOOLONG:
-      return "nom trop long";
-    case ELOOP:
-      return "trop de liens symboliques";
-    case EIO:
-      return "erreur d'entr\u00e9e-sortie sur le disque";
-    case EEXIST:
-      return "un fichier temporaire de ce nom existe d\u00e9j\u00e0";
-    default:
-      return "erreur syst\u00e8me " + std::to_string(error) + " (" + std::strerror(error) + ")";
-  }
+  const HostFailure failure = HostFailureForErrno(error);
+  std::string text = FailureText(failure, error);
+  if (failure == HostFailure::kOther) text += " (" + std::string(std::strerror(error)) + ")";
+  return text;
 }
 
 FileRead ReadTitrationBytes(const std::string& path) {
@@ -128,9 +105,8 @@ FileRead ReadTitrationBytes(const std::string& path) {
   }
   char buffer[8192];
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    const ssize_t got = RetryOnEintr([&] { return ::read(file.get(), buffer, sizeof buffer); });
     if (got < 0) {
-      if (errno == EINTR) continue;
       result.error = SystemErrorText(errno);
       return result;
     }

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +14,7 @@
 namespace vrz {
 namespace {
 
-int LastError() { return -ErrnoForWindowsError(::GetLastError()); }
+int LastError() { return WindowsFailure(::GetLastError()); }
 
 HANDLE HandleOf(int fd) { return static_cast<HANDLE>(HandleFromWaitFd(fd)); }
 
@@ -35,7 +34,7 @@ bool IsPlainDrivePath(const std::string& drivePath) {
 }
 
 int WindowsFileSystem::Create(const std::string& drivePath) {
-  if (!IsPlainDrivePath(drivePath)) return -ENOENT;
+  if (!IsPlainDrivePath(drivePath)) return FailedWith(HostFailure::kNotFound);
   const std::u16string path = WindowsPathForDrivePath(drivePath);
   created_[drivePath] = path;
   // A drive with no medium is "not ready" (152) for the program to say,
@@ -52,7 +51,7 @@ int WindowsFileSystem::CreateAt(const std::u16string& path) {
   // too, but Wine run by root lets the create through: asked here first.
   const DWORD attributes = ::GetFileAttributesW(Wide(path));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return -EACCES;
+    return FailedWith(HostFailure::kAccessDenied);
   }
   const HANDLE file = ::CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -74,7 +73,7 @@ int WindowsFileSystem::Sync(int fd) {
 int WindowsFileSystem::Close(int fd) { return ::CloseHandle(HandleOf(fd)) ? 0 : LastError(); }
 
 int WindowsFileSystem::SyncFolder(const std::string& drivePath) {
-  return IsPlainDrivePath(drivePath) ? 0 : -ENOENT;
+  return IsPlainDrivePath(drivePath) ? 0 : FailedWith(HostFailure::kNotFound);
 }
 
 std::string WindowsFileSystem::HostPath(const std::string& drivePath) {

@@ -13,8 +13,8 @@ namespace vrz {
 // Windows's own). Only a plain name reaches Windows (no "\", "/" or ":", not
 // "." or "..", not empty); a drive character that is not a letter is a
 // drive that does not exist. Handles are handed out as descriptors
-// (see pc/wait_handle.h); Windows errors become errno values through
-// ErrnoForWindowsError.
+// (see pc/wait_handle.h); Windows errors become what went wrong through
+// HostFailureForWindowsError.
 class WindowsFileSystem final : public FileSystem {
  public:
   int Create(const std::string& drivePath) override;

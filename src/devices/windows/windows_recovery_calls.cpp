@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "devices/windows/windows_errors.h"
@@ -13,7 +12,7 @@
 namespace vrz {
 namespace {
 
-int LastError() { return -ErrnoForWindowsError(::GetLastError()); }
+int LastError() { return WindowsFailure(::GetLastError()); }
 
 
 // Seconds since 1970 of a file time (100 ns since 1601).
@@ -31,14 +30,17 @@ int WindowsRecoveryCalls::MakeDirectory(const std::string& path, mode_t /*mode*/
   const DWORD error = ::GetLastError();
   // "C:" and the like cannot be made, but are there.
   const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
-  if (error == ERROR_ALREADY_EXISTS || attributes != INVALID_FILE_ATTRIBUTES) return -EEXIST;
-  return -ErrnoForWindowsError(error);
+  if (error == ERROR_ALREADY_EXISTS || attributes != INVALID_FILE_ATTRIBUTES) {
+    return FailedWith(HostFailure::kExists);
+  }
+  return WindowsFailure(error);
 }
 
 int WindowsRecoveryCalls::CheckDirectory(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : -ENOTDIR;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FailedWith(HostFailure::kNotADirectory);
+  return 0;
 }
 
 int WindowsRecoveryCalls::CreateExclusive(const std::string& path) {
@@ -96,7 +98,7 @@ int WindowsRecoveryCalls::ReadFile(const std::string& path, size_t limit, std::s
   if (!::GetFileSizeEx(file, &size)) {
     result = LastError();
   } else if (static_cast<unsigned long long>(size.QuadPart) > limit) {
-    result = -EFBIG;
+    result = FailedWith(HostFailure::kFileTooLarge);
   }
   char chunk[4096];
   while (result == 0) {
@@ -107,7 +109,7 @@ int WindowsRecoveryCalls::ReadFile(const std::string& path, size_t limit, std::s
     }
     if (got == 0) break;
     contents.append(chunk, got);
-    if (contents.size() > limit) result = -EFBIG;  // grown since
+    if (contents.size() > limit) result = FailedWith(HostFailure::kFileTooLarge);  // grown since
   }
   ::CloseHandle(file);
   if (result < 0) contents.clear();

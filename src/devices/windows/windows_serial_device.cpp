@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "devices/serial_failure_texts.h"
+#include "devices/windows/windows_errors.h"
 #include "pc/front_end.h"
-#include "pc/link_notice.h"
 #include "pc/wait_handle.h"
 
 namespace vrz {
@@ -31,31 +32,6 @@ bool GoneError(uint32_t error) {
       return true;
     default:
       return false;
-  }
-}
-
-bool AbsentError(uint32_t error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_DEV_NOT_EXIST || error == ERROR_DEVICE_REMOVED ||
-         error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_BAD_COMMAND ||
-         error == ERROR_GEN_FAILURE || error == ERROR_OPERATION_ABORTED;
-}
-
-bool InUseError(uint32_t error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_BUSY;
-}
-
-std::string SystemErrorReason(uint32_t error) {
-  switch (error) {
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return "m\x82moire insuffisante";
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return "trop de fichiers ouverts";
-    case ERROR_INVALID_NAME:
-      return "ce nom n'est pas celui d'un port";
-    default:
-      return "erreur Windows " + std::to_string(error);
   }
 }
 
@@ -89,35 +65,14 @@ std::wstring WindowsSerialDevice::DevicePath(const std::string& name) {
 }
 
 std::string WindowsSerialDevice::OpenFailureText(const std::string& name, uint32_t error) {
-  std::string text = "Impossible d'ouvrir " + name + " : ";
-  if (AbsentError(error)) return text + "ce port n'existe pas (adaptateur d\x82" "branch\x82 ?)";
-  if (InUseError(error)) return text + "un autre programme utilise d\x82j\x85 le pH-m\x8Atre";
-  switch (error) {
-    case ERROR_ACCESS_DENIED:
-      // What Windows answers for a port another program holds, too.
-      return text + "acc\x8As refus\x82 (un autre programme utilise-t-il le port ?)";
-    case ERROR_INVALID_FUNCTION:
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_PARAMETER:
-      return text + "ce n'est pas un port s\x82rie";
-    default:
-      return text + SystemErrorReason(error);
-  }
+  // Windows answers a port another program holds with access denied, too.
+  return SerialOpenFailureText(name, HostFailureForWindowsError(error), static_cast<int>(error),
+                               " (un autre programme utilise-t-il le port ?)");
 }
 
 std::string WindowsSerialDevice::LostLineText(const std::string& name, uint32_t error) {
-  if (error == 0) return OnOneRow("Liaison avec le pH-m\x8Atre r\x82tablie (", name, ")");
-  std::string reason;
-  if (AbsentError(error)) {
-    reason = "adaptateur d\x82" "branch\x82 ?";
-  } else if (InUseError(error)) {
-    reason = "port utilis\x82 par un autre programme";
-  } else if (error == ERROR_ACCESS_DENIED) {
-    reason = "acc\x8As refus\x82";
-  } else {
-    reason = SystemErrorReason(error);
-  }
-  return OnOneRow("Liaison perdue (", name, " : " + reason + "), nouvel essai...");
+  if (error == 0) return SerialLineBackText(name);
+  return SerialLostLineText(name, HostFailureForWindowsError(error), static_cast<int>(error));
 }
 
 void WindowsSerialDevice::TranslateSettings(DCB& dcb, const LineSettings& line, bool dtr,

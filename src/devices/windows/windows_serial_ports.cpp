@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "devices/serial_back_ends.h"
 #include "devices/serial_port_assembly.h"
 #include "devices/windows/windows_port_search.h"
 #include "devices/windows/windows_serial_device.h"
@@ -24,13 +23,6 @@ void AttachWindowsSerialPorts(Machine& machine, const std::string& com1,
                 return std::make_unique<WindowsSerialDevice>(setting, calls, *machine.frontEnd,
                                                              &notice);
               });
-}
-
-// The ports as the Linux build attaches them, for what is written for both
-// (the tests of the simulated meter): Windows has no device tree to search.
-void AttachSerialPorts(Machine& machine, const std::string& com1, const std::string& com2,
-                       const std::filesystem::path& /*deviceRoot*/) {
-  AttachWindowsSerialPorts(machine, com1, com2);
 }
 
 }  // namespace vrz

@@ -35,23 +35,6 @@ std::u16string Child(const std::u16string& folder, std::u16string_view name) {
   return child.append(name);
 }
 
-std::string FrenchReasonForFolderError(uint32_t error) {
-  switch (error) {
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_NETWORK_UNREACHABLE:
-    case ERROR_HOST_UNREACHABLE:
-    case ERROR_NETNAME_DELETED:
-    case ERROR_UNEXP_NET_ERR:
-    case ERROR_NO_NET_OR_BAD_PATH:
-    case ERROR_NOT_CONNECTED:
-    case ERROR_CONNECTION_UNAVAIL:
-      return "le r\x82seau ne r\x82pond pas";
-    default:
-      return FrenchReasonForErrno(ErrnoForWindowsError(error));
-  }
-}
-
 // Makes <parent>\VRZ and works there: 0, or the error of the first step
 // that failed.
 uint32_t EnterVrzFolderOf(WorkFolderCalls& calls, const std::u16string& parent,
@@ -85,7 +68,7 @@ WorkFolderChoice EnterWorkFolder(WorkFolderCalls& calls) {
       documents.empty() ? "le dossier Documents"
                         : "le dossier Documents (" + Cp437FromUtf16(documents) + ")";
   const std::string why = "VRZ : " + documentsNamed + " n'est pas accessible : " +
-                          FrenchReasonForFolderError(error) + ".\n";
+                          RecoveryFailureText(WindowsFailure(error)) + ".\n";
 
   std::u16string profile;
   uint32_t fallbackError = calls.Profile(profile);

@@ -1,15 +1,14 @@
 #include "front_ends/terminal/terminal_front_end.h"
 
-#include "front_ends/poll_fds.h"
-
+#include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "pc/cp437.h"
+#include "pc/monotonic_clock.h"
 #include "front_ends/terminal/terminal_modes.h"
 
 namespace vrz {
@@ -60,11 +59,7 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   if (modesEntered_) terminal_modes::Leave();
 }
 
-int64_t TerminalFrontEnd::NowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+int64_t TerminalFrontEnd::NowMs() { return MonotonicNowMs(); }
 
 // ---- Keyboard -------------------------------------------------------------
 
@@ -166,83 +161,53 @@ void TerminalFrontEnd::QuerySize() {
   tooSmall_ = columns_ > 0 && (columns_ < TextScreen::kColumns || rows_ < TextScreen::kRows);
 }
 
-int TerminalFrontEnd::PollOnce(std::span<WaitFd> fds, int timeoutMs) {
-  pollFds_.clear();
-  int inputIndex = -1;
-  int signalIndex = -1;
-  int windowIndex = -1;
-  if (!inputClosed_) {
-    inputIndex = static_cast<int>(pollFds_.size());
-    pollFds_.push_back({inFd_, POLLIN, 0});
-  }
-  if (const int fd = terminal_modes::SignalFd(); fd >= 0) {
-    signalIndex = static_cast<int>(pollFds_.size());
-    pollFds_.push_back({fd, POLLIN, 0});
-  }
-  if (window_) {
-    windowIndex = static_cast<int>(pollFds_.size());
-    pollFds_.push_back({window_->WakeFd(), POLLIN, 0});
-  }
-  const size_t firstCallerFd = pollFds_.size();
-  for (const WaitFd& fd : fds) pollFds_.push_back(ToPollFd(fd));
+void TerminalFrontEnd::TakeInput() {
+  MoveOverflow();
+  ExpireEscape();
+}
 
-  const int ready = ::poll(pollFds_.data(), pollFds_.size(), timeoutMs);
-  if (ready <= 0) {
-    for (WaitFd& fd : fds) fd.ready = 0;
-    return 0;  // nothing, or a signal came in: the caller looks again
+int64_t TerminalFrontEnd::BeforeBlock() {
+  int64_t wake = DrawIfDue();
+  if (escapeDeadline_ >= 0) {
+    const int64_t escapeIn = std::max<int64_t>(0, escapeDeadline_ - NowMs());
+    if (wake < 0 || escapeIn < wake) wake = escapeIn;
   }
-  if (inputIndex >= 0) {
-    const short events = pollFds_[static_cast<size_t>(inputIndex)].revents;
-    if ((events & POLLIN) != 0) {
+  return wake;
+}
+
+void TerminalFrontEnd::AddOwnFds(std::vector<WaitFd>& fds) {
+  const auto add = [&fds](int fd) {
+    fds.push_back(WaitFd{fd, WaitFd::kReadable, 0});
+    return static_cast<int>(fds.size()) - 1;
+  };
+  const int first = static_cast<int>(fds.size());
+  inputIndex_ = inputClosed_ ? -1 : add(inFd_) - first;
+  const int signalFd = terminal_modes::SignalFd();
+  signalIndex_ = signalFd >= 0 ? add(signalFd) - first : -1;
+  windowIndex_ = window_ ? add(window_->WakeFd()) - first : -1;
+}
+
+void TerminalFrontEnd::OwnFdsReady(std::span<const WaitFd> own) {
+  if (inputIndex_ >= 0) {
+    const uint8_t ready = own[static_cast<size_t>(inputIndex_)].ready;
+    if ((ready & WaitFd::kReadable) != 0) {
       ReadKeys();
-    } else if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    } else if ((ready & WaitFd::kHungUp) != 0) {
       InputClosed();
     }
   }
-  if (signalIndex >= 0 && pollFds_[static_cast<size_t>(signalIndex)].revents != 0) {
-    HandleSignalNotes();
-  }
-  if (windowIndex >= 0 && window_ && pollFds_[static_cast<size_t>(windowIndex)].revents != 0) {
+  if (signalIndex_ >= 0 && own[static_cast<size_t>(signalIndex_)].ready != 0) HandleSignalNotes();
+  if (windowIndex_ >= 0 && window_ && own[static_cast<size_t>(windowIndex_)].ready != 0) {
     window_->PumpInput();
   }
-  int callerReady = 0;
-  for (size_t i = 0; i < fds.size(); ++i) {
-    fds[i].ready = ReadyFlags(pollFds_[firstCallerFd + i].revents);
-    if (fds[i].ready != 0) ++callerReady;
-  }
-  return callerReady;
 }
 
 int TerminalFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
-  const uint64_t before = keyboard_.ChangeCount();
-  const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
-  for (;;) {
-    MoveOverflow();
-    ExpireEscape();
-    if (keyboard_.ChangeCount() != before) {
-      for (WaitFd& fd : fds) fd.ready = 0;
-      return 0;
-    }
-    const int drawDueIn = DrawIfDue();
-    const int64_t now = NowMs();
-    int64_t timeout = deadline < 0 ? -1 : std::max<int64_t>(0, deadline - now);
-    const auto tighten = [&timeout](int64_t ms) {
-      if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
-    };
-    tighten(drawDueIn);
-    if (escapeDeadline_ >= 0) tighten(std::max<int64_t>(0, escapeDeadline_ - now));
-    const int ready = PollOnce(fds, static_cast<int>(timeout));
-    if (ready > 0) return ready;
-    if (deadline >= 0 && NowMs() >= deadline) {
-      MoveOverflow();
-      ExpireEscape();
-      return 0;
-    }
-  }
+  return waitLoop_.Wait(keyboard_, fds, timeoutMs);
 }
 
 void TerminalFrontEnd::PollInput() {
-  PollOnce({}, 0);
+  waitLoop_.LookWithoutWaiting();
   MoveOverflow();
   ExpireEscape();
   DrawIfDue();

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <poll.h>
-
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/front_end.h"
+#include "front_ends/front_end_wait.h"
 #include "front_ends/graphics_window.h"
 #include "front_ends/terminal/key_decoder.h"
 #include "front_ends/terminal/screen_painter.h"
@@ -21,7 +20,7 @@ namespace vrz {
 // and always before the program sleeps. Keys are read in raw mode and
 // decoded into PC keys. The graph surface, which a terminal cannot show, goes
 // to a desktop window when one can be opened.
-class TerminalFrontEnd : public FrontEnd {
+class TerminalFrontEnd : public FrontEnd, private WaitingFrontEnd {
  public:
   // No sequence after an Esc within this time: it was the Esc key.
   static constexpr int kEscapeDelayMs = 50;
@@ -49,10 +48,13 @@ class TerminalFrontEnd : public FrontEnd {
   void ProgramEnded(int status, const EndNotes& notes) override;
 
  private:
-  // Reads and handles whatever is ready on the terminal, the signal pipe and
-  // the window, waiting at most `timeoutMs`; the caller's fds get revents.
-  // Returns how many of the caller's fds are ready.
-  int PollOnce(std::span<WaitFd> fds, int timeoutMs);
+  // The wait's parts (WaitLoop): the overflow and a lone Esc feed the
+  // keyboard; a frame due and the Esc's time bound the sleep; the terminal,
+  // the signal pipe and the graph window's wake-up are its own descriptors.
+  void TakeInput() override;
+  int64_t BeforeBlock() override;
+  void AddOwnFds(std::vector<WaitFd>& fds) override;
+  void OwnFdsReady(std::span<const WaitFd> own) override;
   void ReadKeys();
   void InputClosed();
   void HandleSignalNotes();
@@ -84,7 +86,11 @@ class TerminalFrontEnd : public FrontEnd {
   int64_t escapeDeadline_ = -1;
   std::deque<KeyEvent> overflow_;
   std::vector<PcKeyPress> decoded_;
-  std::vector<pollfd> pollFds_;
+  WaitLoop waitLoop_{*this, MakeSystemWait()};
+  // Where AddOwnFds put the terminal, the signal pipe and the window (-1: not watched).
+  int inputIndex_ = -1;
+  int signalIndex_ = -1;
+  int windowIndex_ = -1;
 
   ScreenPainter painter_;
   std::string pendingOutput_;  // flow writes and bells not yet written

@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "front_ends/posix/ending_signals.h"
+
 namespace vrz::terminal_modes {
 
 namespace {
 
-// Signals whose default action ends the process (or dumps core): the
-// terminal is restored first. SIGTSTP stops it: restored, then stopped.
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
-                                       SIGUSR1, SIGUSR2, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                       SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
+// SIGTSTP stops the process: the terminal is restored, then it stops.
+// SIGWINCH and SIGCONT are noted for the front end. The signals that end it
+// are front_ends/posix/ending_signals's, whose first step restores it.
 constexpr int kSignalSlots = 65;
 
 // Everything below is read by signal handlers: plain data, set up before the
@@ -58,16 +58,9 @@ void RestoreTerminal() {
   if (gRaw) ::tcsetattr(gInFd, TCSANOW, &gSaved);
 }
 
-void OnEndingSignal(int signal, siginfo_t* info, void*) {
-  const int savedErrno = errno;
+// The ending signals' first step.
+void RestoreTerminalAtEnd() {
   if (gEntered) RestoreTerminal();
-  // Back to the action the process had before us, then the signal again: it
-  // is blocked while we run, so it arrives as soon as we return. A fault the
-  // processor raised needs no raise: returning runs the faulting instruction
-  // again.
-  ::sigaction(signal, &gFormer[static_cast<size_t>(signal)], nullptr);
-  if (info == nullptr || info->si_code <= 0) ::raise(signal);
-  errno = savedErrno;
 }
 
 // The shell's lines while the process is stopped look as after its end; on
@@ -94,18 +87,8 @@ void Install(int signal, struct sigaction& action) {
 }
 
 void InstallHandlers() {
-  for (int signal : kEndingSignals) {
-    struct sigaction current{};
-    // A signal the process was told to ignore (nohup) stays ignored.
-    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN &&
-        (current.sa_flags & SA_SIGINFO) == 0) {
-      continue;
-    }
-    struct sigaction action{};
-    action.sa_sigaction = OnEndingSignal;
-    action.sa_flags = SA_SIGINFO;
-    Install(signal, action);
-  }
+  ending_signals::SetHook(ending_signals::Step::kRestoreTerminal, RestoreTerminalAtEnd);
+  ending_signals::Install();
   struct sigaction stop{};
   stop.sa_handler = OnStop;
   stop.sa_flags = SA_RESTART;
@@ -118,6 +101,7 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
+  ending_signals::SetHook(ending_signals::Step::kRestoreTerminal, nullptr);
   for (size_t signal = 0; signal < gInstalled.size(); ++signal) {
     if (!gInstalled[signal]) continue;
     ::sigaction(static_cast<int>(signal), &gFormer[signal], nullptr);

@@ -7,9 +7,9 @@ namespace vrz::terminal_modes {
 // The keyboard of a terminal in raw mode: no echo, no line editing, no
 // signal keys, no XON/XOFF, no CR/NL translation, so that every key reaches
 // the program (Ctrl+C included, as the break key). The saved modes come back
-// on every way out: Leave, exit(), and the signals that end or stop the
-// process (the handler restores them, then re-raises the signal with its
-// former action so the process ends as it would have).
+// on every way out: Leave, exit(), a stop (SIGTSTP), and the signals that end
+// the process (the first step of front_ends/posix/ending_signals, which then
+// ends it by the signal).
 //
 // Saves the modes of `inFd` and switches it to raw (when it is a terminal),
 // installs the handlers and remembers `outFd` for the restore bytes. Only one

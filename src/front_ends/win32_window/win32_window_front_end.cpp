@@ -6,6 +6,7 @@
 #include "front_ends/windows/handle_wait.h"
 #include "front_ends/windows/standard_streams.h"
 #include "pc/cp437_wide.h"
+#include "pc/monotonic_clock.h"
 
 namespace vrz {
 namespace {
@@ -22,26 +23,20 @@ std::unique_ptr<FrontEnd> MakeWin32WindowFrontEnd(Video& video, KeyboardData& ke
   return std::make_unique<Win32WindowFrontEnd>(video, keyboard, std::move(window));
 }
 
-int64_t Win32WindowFrontEnd::NowMs() { return SteadyNowMs(); }
+int64_t Win32WindowFrontEnd::NowMs() { return MonotonicNowMs(); }
 
 int Win32WindowFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
-  Flush();
-  const uint64_t changesBefore = keyboard_.ChangeCount();
-  window_->PumpMessages();
-  if (keyboard_.ChangeCount() != changesBefore) {
-    for (WaitFd& fd : fds) fd.ready = 0;
-    return 0;
-  }
-  const int64_t deadline = timeoutMs >= 0 ? NowMs() + timeoutMs : -1;
-  for (;;) {
-    const int wait =
-        deadline >= 0 ? static_cast<int>(std::max<int64_t>(0, deadline - NowMs())) : -1;
-    bool messages = false;
-    const int ready = WaitOnHandles(fds, wait, {}, true, messages);
-    if (messages) window_->PumpMessages();
-    if (ready > 0 || keyboard_.ChangeCount() != changesBefore) return ready;
-    if (deadline >= 0 && NowMs() >= deadline) return 0;
-  }
+  return waitLoop_.Wait(keyboard_, fds, timeoutMs);
+}
+
+void Win32WindowFrontEnd::TakeInput() { window_->PumpMessages(); }
+
+void Win32WindowFrontEnd::AddOwnFds(std::vector<WaitFd>& fds) {
+  fds.push_back(WaitFd{kThreadMessagesFd, WaitFd::kReadable, 0});
+}
+
+void Win32WindowFrontEnd::OwnFdsReady(std::span<const WaitFd> own) {
+  if (own.front().ready != 0) window_->PumpMessages();
 }
 
 void Win32WindowFrontEnd::PollInput() {

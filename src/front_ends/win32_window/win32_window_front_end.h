@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "front_ends/front_end_wait.h"
 #include "front_ends/win32_window/wave_tone.h"
 #include "front_ends/win32_window/win32_window.h"
 #include "pc/front_end.h"
@@ -11,7 +12,7 @@ namespace vrz {
 // The whole PC in one Win32 window: the text screen and the graph in the
 // window, the keyboard from it, the speaker through waveOut. What the
 // desktop launch (no console) uses.
-class Win32WindowFrontEnd : public FrontEnd {
+class Win32WindowFrontEnd : public FrontEnd, private WaitingFrontEnd {
  public:
   Win32WindowFrontEnd(Video& video, KeyboardData& keyboard, std::unique_ptr<Win32Window> window);
 
@@ -36,11 +37,19 @@ class Win32WindowFrontEnd : public FrontEnd {
   Win32Window& window() { return *window_; }
 
  private:
+  // The wait's parts (WaitLoop): the screen goes out as the wait starts; the
+  // window's messages are its own.
+  void WaitStarts() override { Flush(); }
+  void TakeInput() override;
+  void AddOwnFds(std::vector<WaitFd>& fds) override;
+  void OwnFdsReady(std::span<const WaitFd> own) override;
+
   Video& video_;
   KeyboardData& keyboard_;
   std::unique_ptr<Win32Window> window_;
   WaveTone tone_;
   int64_t lastShowMs_ = 0;
+  WaitLoop waitLoop_{*this, MakeSystemWait()};
 };
 
 // The window front end, or nullptr when no window can be made.

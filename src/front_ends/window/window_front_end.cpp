@@ -1,16 +1,13 @@
 #include "front_ends/window/window_front_end.h"
 
-#include "front_ends/poll_fds.h"
-
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "pc/cp437.h"
+#include "pc/monotonic_clock.h"
 
 namespace vrz {
 
@@ -18,55 +15,31 @@ WindowFrontEnd::WindowFrontEnd(Video& video, KeyboardData& keyboard,
                                std::unique_ptr<WindowHost> host)
     : video_(video), keyboard_(keyboard), host_(std::move(host)) {}
 
-std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard) {
-  std::unique_ptr<WindowHost> host = WindowHost::Open(WindowHost::Options{});
+std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard,
+                                                   const WindowHost::Options& options) {
+  std::unique_ptr<WindowHost> host = WindowHost::Open(options);
   if (!host) return nullptr;
   return std::make_unique<WindowFrontEnd>(video, keyboard, std::move(host));
 }
 
-int64_t WindowFrontEnd::NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t WindowFrontEnd::NowMs() { return MonotonicNowMs(); }
 
 int WindowFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
-  host_->Show(video_);
-  const uint64_t changesBefore = keyboard_.ChangeCount();
+  return waitLoop_.Wait(keyboard_, fds, timeoutMs);
+}
+
+void WindowFrontEnd::WaitStarts() { host_->Show(video_); }
+
+void WindowFrontEnd::TakeInput() {
   if (host_->InputWaiting()) host_->PumpInput(keyboard_);
-  if (keyboard_.ChangeCount() != changesBefore) {
-    for (WaitFd& fd : fds) fd.ready = 0;
-    return 0;
-  }
-  // The caller's descriptors and the window's wake-up, in one poll; on the
-  // stack for the few a wait has (this runs at every byte of the line).
-  constexpr size_t kFewFds = 4;
-  std::array<pollfd, kFewFds + 1> few;
-  std::vector<pollfd> many;
-  std::span<pollfd> all;
-  if (fds.size() <= kFewFds) {
-    all = std::span<pollfd>(few.data(), fds.size() + 1);
-  } else {
-    many.resize(fds.size() + 1);
-    all = many;
-  }
-  for (size_t i = 0; i < fds.size(); ++i) all[i] = ToPollFd(fds[i]);
-  all.back() = pollfd{host_->WakeFd(), POLLIN, 0};
-  const int64_t deadline = timeoutMs >= 0 ? NowMs() + timeoutMs : -1;
-  for (;;) {
-    int wait = -1;
-    if (deadline >= 0) wait = static_cast<int>(std::max<int64_t>(0, deadline - NowMs()));
-    for (pollfd& fd : all) fd.revents = 0;
-    const int result = ::poll(all.data(), all.size(), wait);
-    if (result < 0 && errno != EINTR) return 0;
-    int ready = 0;
-    for (size_t i = 0; i < fds.size(); ++i) {
-      fds[i].ready = result > 0 ? ReadyFlags(all[i].revents) : 0;
-      if (fds[i].ready != 0) ++ready;
-    }
-    if (result > 0 && all.back().revents != 0) host_->PumpInput(keyboard_);
-    if (ready > 0 || keyboard_.ChangeCount() != changesBefore) return ready;
-    if (deadline >= 0 && NowMs() >= deadline) return 0;
-  }
+}
+
+void WindowFrontEnd::AddOwnFds(std::vector<WaitFd>& fds) {
+  fds.push_back(WaitFd{host_->WakeFd(), WaitFd::kReadable, 0});
+}
+
+void WindowFrontEnd::OwnFdsReady(std::span<const WaitFd> own) {
+  if (own.front().ready != 0) host_->PumpInput(keyboard_);
 }
 
 void WindowFrontEnd::PollInput() {

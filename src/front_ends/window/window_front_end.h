@@ -3,13 +3,14 @@
 #include <memory>
 
 #include "pc/front_end.h"
+#include "front_ends/front_end_wait.h"
 #include "front_ends/window/window_host.h"
 
 namespace vrz {
 
 // The whole PC in one desktop window: the text screen and the graph surface
 // in the window, the keyboard from it, the speaker through the desktop's sound.
-class WindowFrontEnd : public FrontEnd {
+class WindowFrontEnd : public FrontEnd, private WaitingFrontEnd {
  public:
   WindowFrontEnd(Video& video, KeyboardData& keyboard, std::unique_ptr<WindowHost> host);
 
@@ -33,9 +34,17 @@ class WindowFrontEnd : public FrontEnd {
   WindowHost& host() { return *host_; }
 
  private:
+  // The wait's parts (WaitLoop): the screen goes out as the wait starts; the
+  // window's wake-up is its own descriptor.
+  void WaitStarts() override;
+  void TakeInput() override;
+  void AddOwnFds(std::vector<WaitFd>& fds) override;
+  void OwnFdsReady(std::span<const WaitFd> own) override;
+
   Video& video_;
   KeyboardData& keyboard_;
   std::unique_ptr<WindowHost> host_;
+  WaitLoop waitLoop_{*this, MakeSystemWait()};
 };
 
 // The end notes as the message box shows them (UTF-8): a line each, a line
@@ -45,6 +54,7 @@ inline constexpr size_t kEndBoxColumns = 100;
 std::string EndBoxText(const EndNotes& notes);
 
 // The window front end, or nullptr when no graphical display can be reached.
-std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard);
+std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard,
+                                                   const WindowHost::Options& options = {});
 
 }  // namespace vrz

@@ -8,6 +8,7 @@
 #include "front_ends/window/window_keys.h"
 #include "front_ends/window/window_loop.h"
 #include "front_ends/window/window_mailbox.h"
+#include "pc/monotonic_clock.h"
 
 namespace vrz {
 
@@ -91,15 +92,15 @@ void WindowHost::Show(Video& video) {
   shownOnce_ = true;
   shownVersion_ = video.version;
   shownGraphics_ = video.graphicsMode;
-  lastShowMs_ = WindowLoop::NowMs();
+  lastShowMs_ = MonotonicNowMs();
 }
 
 void WindowHost::ShowIfDue(Video& video) {
-  if (WindowLoop::NowMs() - lastShowMs_ >= WindowLoop::kFrameMs) Show(video);
+  if (MonotonicNowMs() - lastShowMs_ >= WindowLoop::kFrameMs) Show(video);
 }
 
 void WindowHost::Changed(Video& video) {
-  const int64_t now = WindowLoop::NowMs();
+  const int64_t now = MonotonicNowMs();
   if (firstUnshownMs_ < 0) {
     firstUnshownMs_ = now;
   } else if (now - firstUnshownMs_ >= WindowLoop::kFrameMs &&
@@ -130,15 +131,6 @@ bool WindowHost::ShowEndBox(const EndBox& box) { return mailbox_->ShowEndBox(box
 
 bool WindowHost::Closed() const { return mailbox_->Closed(); }
 
-WindowHost::Presented WindowHost::LastPresented() const { return mailbox_->LastPresented(); }
-
-bool WindowHost::WaitForPresent(const std::function<bool(const Presented&)>& done,
-                                int timeoutMs) const {
-  return mailbox_->WaitForPresent(done, timeoutMs);
-}
-
-bool WindowHost::CaptureWindow(Capture& capture, int timeoutMs) {
-  return mailbox_->Capture(capture, timeoutMs);
-}
+void WindowHost::AskWatcher() { mailbox_->AskWatcher(); }
 
 }  // namespace vrz

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "front_ends/window/window_watcher.h"
 #include "pc/keyboard_data.h"
 #include "pc/video.h"
 
@@ -25,6 +24,8 @@ class WindowHost {
   struct Options {
     // Sound through the desktop (the terminal's graph window leaves it to the terminal).
     bool sound = true;
+    // Told what the window does (tests, benchmarks); none in the program.
+    WindowWatcher* watcher = nullptr;
   };
 
   // The window, shown; nullptr when no desktop display (X or Wayland) can be
@@ -75,32 +76,8 @@ class WindowHost {
   // The window was closed by the user, or its display went away.
   bool Closed() const;
 
-  // What the window presented last, for tests and benchmarks.
-  struct Presented {
-    uint64_t version = 0;  // video version shown
-    uint64_t count = 0;    // presents so far
-    bool graphics = false;
-    bool blinkOn = true;
-    int width = 0;  // window size in pixels
-    int height = 0;
-    int scale = 0;  // the integer scale chosen at opening
-    // The changed parts reach the X server through shared memory.
-    bool sharedPixels = false;
-    std::string title = "VRZ";  // as the window has it now
-  };
-  Presented LastPresented() const;
-  // Waits until `done` holds for what was presented, at most `timeoutMs`.
-  bool WaitForPresent(const std::function<bool(const Presented&)>& done, int timeoutMs) const;
-  // The window's pixels as 0x00RRGGBB, rows packed, read back on the
-  // window's thread; false if none came within `timeoutMs`.
-  struct Capture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-  };
-  bool CaptureWindow(Capture& capture, int timeoutMs);
-
+  // Asks the window's thread for the watcher's OnAnswer (no watcher: nothing).
+  void AskWatcher();
 
  private:
   WindowHost(std::unique_ptr<WindowMailbox> mailbox, std::unique_ptr<WindowLoop> loop,

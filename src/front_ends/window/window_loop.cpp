@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "front_ends/window/x11_desktop.h"
+#include "pc/monotonic_clock.h"
 
 namespace vrz {
 
@@ -49,13 +49,9 @@ void OnDisplayLost() {
 
 }  // namespace
 
-int64_t WindowLoop::NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void WindowLoop::Park() {
   mailbox_.DisplayGone();
+  if (watcher_ != nullptr) watcher_->OnDisplayLost();
   SendReady(false);  // lost while opening: Open gives up
 }
 
@@ -191,33 +187,33 @@ int WindowLoop::NextTimeout() const {
     if (at >= 0 && (next < 0 || at < next)) next = at;
   }
   if (next < 0) return -1;
-  return static_cast<int>(std::clamp<int64_t>(next - NowMs(), 0, 60000));
+  return static_cast<int>(std::clamp<int64_t>(next - MonotonicNowMs(), 0, 60000));
 }
 
 void WindowLoop::TakeCommands() {
   const WindowMailbox::Commands commands = mailbox_.TakeCommands();
   if (commands.frame && redrawAt_ < 0) {
-    const int64_t since = NowMs() - lastPaintMs_;
+    const int64_t since = MonotonicNowMs() - lastPaintMs_;
     if (since >= kFrameMs) {
       Redraw();
     } else {
       redrawAt_ = lastPaintMs_ + kFrameMs;
     }
   }
-  if (commands.sound) audio_.Update(NowMs());
-  if (commands.capture) {
-    // Whatever happened before the request shows in the answer.
+  if (commands.sound) audio_.Update(MonotonicNowMs());
+  if (commands.watcher && watcher_ != nullptr) {
+    // Whatever happened before the question shows in the answer.
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
-    mailbox_.PublishCapture(painter_->Capture());
+    watcher_->OnAnswer(painter_->Pixels());
   }
   if (commands.title) {
     spokeToServer_ = true;
     if (SetDesktopTitle(window_, *commands.title)) {
-      mailbox_.PublishTitle(*commands.title);
+      if (watcher_ != nullptr) watcher_->OnTitle(*commands.title);
     } else {
       SDL_SetWindowTitle(window_, commands.title->c_str());
-      mailbox_.PublishTitle(SDL_GetWindowTitle(window_));
+      if (watcher_ != nullptr) watcher_->OnTitle(SDL_GetWindowTitle(window_));
     }
   }
   if (commands.endBox) {
@@ -258,7 +254,7 @@ bool WindowLoop::ShowEndBox(const WindowHost::EndBox& box) {
 }
 
 void WindowLoop::RunDueTimers() {
-  const int64_t now = NowMs();
+  const int64_t now = MonotonicNowMs();
   if (redrawAt_ >= 0 && now >= redrawAt_) {
     redrawAt_ = -1;
     Redraw();
@@ -348,15 +344,15 @@ void WindowLoop::Redraw() {
 void WindowLoop::Published(bool painted) {
   if (!painted) return;
   if (painter_->EventsMayWait()) spokeToServer_ = true;
-  lastPaintMs_ = NowMs();
-  mailbox_.Publish(painter_->Presentation());
+  lastPaintMs_ = MonotonicNowMs();
+  if (watcher_ != nullptr) watcher_->OnPresent(painter_->Presentation());
   UpdateBlink();
 }
 
 void WindowLoop::UpdateBlink() {
   const bool wanted = painter_->Blinks();
   if (wanted && blinkAt_ < 0) {
-    blinkAt_ = NowMs() + kBlinkMs;
+    blinkAt_ = MonotonicNowMs() + kBlinkMs;
   } else if (!wanted) {
     blinkAt_ = -1;
   }

@@ -21,10 +21,9 @@ namespace vrz {
 class WindowLoop {
  public:
   static constexpr int64_t kFrameMs = 16;  // at most about 60 redraws a second
-  static int64_t NowMs();  // the steady clock
 
   WindowLoop(const WindowHost::Options& options, WindowMailbox& mailbox)
-      : mailbox_(mailbox), audio_(options.sound, mailbox.speaker) {}
+      : mailbox_(mailbox), audio_(options.sound, mailbox.speaker), watcher_(options.watcher) {}
 
   std::future<bool> Ready() { return ready_.get_future(); }
   void Run();
@@ -48,13 +47,14 @@ class WindowLoop {
 
   WindowMailbox& mailbox_;
   WindowAudio audio_;
+  WindowWatcher* const watcher_;  // nullptr but in the tests
   std::promise<bool> ready_;
   bool readySent_ = false;
   bool quit_ = false;
   SDL_Window* window_ = nullptr;
   int xFd_ = -1;  // the X connection, when on X
   std::unique_ptr<WindowPainter> painter_;
-  int64_t blinkAt_ = -1;  // deadlines on the steady clock, -1 for none
+  int64_t blinkAt_ = -1;  // deadlines on MonotonicNowMs, -1 for none
   int64_t redrawAt_ = -1;
   int64_t lastPaintMs_ = 0;
   bool spokeToServer_ = false;  // since the loop last looked for events

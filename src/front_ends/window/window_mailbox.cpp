@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <utility>
 
 namespace vrz {
@@ -130,45 +129,13 @@ bool WindowMailbox::ShowEndBox(const WindowHost::EndBox& box) {
   Signal(commandFd_);
   std::unique_lock lock(mutex_);
   // A window's thread parked for good, or ended, answers nothing.
-  presentedChanged_.wait(lock, [&] { return endBoxShown_ || displayLost_ || threadDone_; });
+  answered_.wait(lock, [&] { return endBoxShown_ || displayLost_ || threadDone_; });
   return endBoxShown_.value_or(false);
-}
-
-WindowHost::Presented WindowMailbox::LastPresented() const {
-  std::lock_guard lock(mutex_);
-  return presented_;
-}
-
-bool WindowMailbox::WaitForPresent(const std::function<bool(const WindowHost::Presented&)>& done,
-                                   int timeoutMs) const {
-  std::unique_lock lock(mutex_);
-  return presentedChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    return done(presented_) || displayLost_;
-  }) && !displayLost_;
-}
-
-bool WindowMailbox::Capture(WindowHost::Capture& capture, int timeoutMs) {
-  uint64_t serial;
-  {
-    std::lock_guard lock(mutex_);
-    serial = ++capturesAsked_;
-    captureAsked_ = true;
-  }
-  Signal(commandFd_);
-  std::unique_lock lock(mutex_);
-  if (!presentedChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return capturesDone_ >= serial || displayLost_;
-      }) ||
-      displayLost_ || capture_.width == 0) {
-    return false;
-  }
-  capture = capture_;
-  return true;
 }
 
 bool WindowMailbox::WaitForThreadEnd() {
   std::unique_lock lock(mutex_);
-  threadDoneChanged_.wait(lock, [&] { return threadDone_ || displayLost_; });
+  answered_.wait(lock, [&] { return threadDone_ || displayLost_; });
   return threadDone_;
 }
 
@@ -178,7 +145,7 @@ WindowMailbox::Commands WindowMailbox::TakeCommands() {
   Commands commands;
   commands.frame = std::exchange(frameAsked_, false);
   commands.sound = std::exchange(soundAsked_, false);
-  commands.capture = std::exchange(captureAsked_, false);
+  commands.watcher = std::exchange(watcherAsked_, false);
   commands.quit = std::exchange(quitAsked_, false);
   commands.title = std::exchange(titleAsked_, std::nullopt);
   commands.endBox = std::exchange(endBoxAsked_, std::nullopt);
@@ -221,39 +188,12 @@ bool WindowMailbox::TakeScreen(ScreenCopy& shown, bool first, std::vector<Pictur
   return true;
 }
 
-void WindowMailbox::Publish(WindowHost::Presented presented) {
-  {
-    std::lock_guard lock(mutex_);
-    presented.count = presented_.count + 1;
-    presented.title = std::move(presented_.title);  // a title is not painted
-    presented_ = std::move(presented);
-  }
-  presentedChanged_.notify_all();
-}
-
-void WindowMailbox::PublishTitle(std::string title) {
-  {
-    std::lock_guard lock(mutex_);
-    presented_.title = std::move(title);
-  }
-  presentedChanged_.notify_all();
-}
-
 void WindowMailbox::PublishEndBox(bool shown) {
   {
     std::lock_guard lock(mutex_);
     endBoxShown_ = shown;
   }
-  presentedChanged_.notify_all();
-}
-
-void WindowMailbox::PublishCapture(WindowHost::Capture capture) {
-  {
-    std::lock_guard lock(mutex_);
-    capture_ = std::move(capture);
-    capturesDone_ = capturesAsked_;
-  }
-  presentedChanged_.notify_all();
+  answered_.notify_all();
 }
 
 void WindowMailbox::WindowClosed() {
@@ -277,8 +217,7 @@ void WindowMailbox::WakeEveryWaiter() {
     // Taken so that no waiter misses the news between its test and its sleep.
     std::lock_guard lock(mutex_);
   }
-  presentedChanged_.notify_all();
-  threadDoneChanged_.notify_all();
+  answered_.notify_all();
 }
 
 void WindowMailbox::ThreadEnded() {
@@ -286,8 +225,7 @@ void WindowMailbox::ThreadEnded() {
     std::lock_guard lock(mutex_);
     threadDone_ = true;
   }
-  threadDoneChanged_.notify_all();
-  presentedChanged_.notify_all();
+  answered_.notify_all();
 }
 
 }  // namespace vrz

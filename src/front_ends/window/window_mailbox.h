@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +46,7 @@ class WindowMailbox {
   void PostScreen(const Video& video, const PictureRect& graphChanged);
   void AskSound() { Ask(&WindowMailbox::soundAsked_); }
   void AskQuit() { Ask(&WindowMailbox::quitAsked_); }
+  void AskWatcher() { Ask(&WindowMailbox::watcherAsked_); }
   void AskTitle(const std::string& title);
   // The window's input since the last call.
   std::vector<WindowKey> TakeInput();
@@ -67,10 +67,6 @@ class WindowMailbox {
   bool ShowEndBox(const WindowHost::EndBox& box);
   bool Closed() const { return closed_; }
   bool DisplayLost() const { return displayLost_; }
-  WindowHost::Presented LastPresented() const;
-  bool WaitForPresent(const std::function<bool(const WindowHost::Presented&)>& done,
-                      int timeoutMs) const;
-  bool Capture(WindowHost::Capture& capture, int timeoutMs);
   // Waits for the window's thread to end; false when it is parked for good.
   bool WaitForThreadEnd();
 
@@ -78,7 +74,7 @@ class WindowMailbox {
   struct Commands {
     bool frame = false;
     bool sound = false;
-    bool capture = false;
+    bool watcher = false;
     bool quit = false;
     std::optional<std::string> title;  // a new title for the window
     std::optional<WindowHost::EndBox> endBox;  // the message box to show
@@ -90,11 +86,6 @@ class WindowMailbox {
   // Moves the newest screen into `shown` with the areas that changed (the
   // whole picture when `first`); false when none came since the last.
   bool TakeScreen(ScreenCopy& shown, bool first, std::vector<PictureRect>& areas);
-  // What the window shows now; the count of presents is kept here.
-  void Publish(WindowHost::Presented presented);
-  void PublishCapture(WindowHost::Capture capture);
-  // The title the window has now.
-  void PublishTitle(std::string title);
   // The end's message box was dismissed (true) or could not be shown.
   void PublishEndBox(bool shown);
   // The user closed the window: a break, or after the end the dismissal.
@@ -127,18 +118,14 @@ class WindowMailbox {
   PictureRect pendingGraphChanged_;  // where `pending_.graph` changed since the window took it
   bool frameAsked_ = false;
   bool soundAsked_ = false;
-  bool captureAsked_ = false;
+  bool watcherAsked_ = false;
   bool quitAsked_ = false;
   std::optional<std::string> titleAsked_;
   std::optional<WindowHost::EndBox> endBoxAsked_;
   std::optional<bool> endBoxShown_;  // the window's answer
-  WindowHost::Presented presented_;
-  WindowHost::Capture capture_;
-  uint64_t capturesAsked_ = 0;
-  uint64_t capturesDone_ = 0;
   bool threadDone_ = false;
-  mutable std::condition_variable presentedChanged_;
-  std::condition_variable threadDoneChanged_;
+  // The window's thread answered (the end's box) or ended, or the display went.
+  std::condition_variable answered_;
 };
 
 }  // namespace vrz

@@ -110,8 +110,8 @@ bool WindowPainter::Paint(const std::vector<PictureRect>& areas) {
   return true;
 }
 
-WindowHost::Presented WindowPainter::Presentation() const {
-  WindowHost::Presented presented;
+WindowPresentation WindowPainter::Presentation() const {
+  WindowPresentation presented;
   presented.version = shown_.version;
   presented.graphics = shown_.graphics;
   presented.blinkOn = blinkOn_;
@@ -119,20 +119,6 @@ WindowHost::Presented WindowPainter::Presentation() const {
   presented.scale = viewScale_;
   presented.sharedPixels = desktopPixels_ && desktopPixels_->SharesMemory();
   return presented;
-}
-
-WindowHost::Capture WindowPainter::Capture() const {
-  WindowHost::Capture taken;
-  if (surface_ != nullptr && (!SDL_MUSTLOCK(surface_) || SDL_LockSurface(surface_) == 0)) {
-    taken.width = surface_->w;
-    taken.height = surface_->h;
-    taken.pixels.resize(static_cast<size_t>(taken.width) * static_cast<size_t>(taken.height));
-    SDL_ConvertPixels(surface_->w, surface_->h, surface_->format->format, surface_->pixels,
-                      surface_->pitch, SDL_PIXELFORMAT_RGB888, taken.pixels.data(),
-                      surface_->w * 4);
-    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-  }
-  return taken;
 }
 
 }  // namespace vrz

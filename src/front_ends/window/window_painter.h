@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "front_ends/window/window_host.h"
+#include "front_ends/window/window_watcher.h"
 #include "front_ends/window/window_picture.h"
 #include "front_ends/window/x11_desktop.h"
 
@@ -41,9 +41,10 @@ class WindowPainter {
   // (SDL's updates wait for the server's answer, which brings them along).
   bool EventsMayWait() const { return eventsMayWait_; }
 
-  // What the window shows now (the count aside).
-  WindowHost::Presented Presentation() const;
-  WindowHost::Capture Capture() const;
+  // What the window shows now, and its pixels (nullptr while it has none),
+  // for a watcher.
+  WindowPresentation Presentation() const;
+  SDL_Surface* Pixels() const { return surface_; }
 
  private:
   bool Paint(const std::vector<PictureRect>& areas);

@@ -2,23 +2,30 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <span>
+#include <vector>
 
-#include "pc/front_end.h"
+#include "front_ends/front_end_wait.h"
 
 namespace vrz {
 
-// One wait of a Windows front end: the handles the program's descriptors
-// stand for (see pc/wait_handle.h), the front end's own `inputs` (the
-// console's input, the break key's event), and when `messages` the thread's
-// window messages. Blocks in the system until one of them is signalled or
-// `timeoutMs` has passed (-1: no limit). Each descriptor whose handle is
-// signalled gets as `ready` the events it asked for. Returns the number of
-// ready descriptors; `inputReady` says whether the input or a message came.
-int WaitOnHandles(std::span<WaitFd> fds, int timeoutMs, std::span<const HANDLE> inputs,
-                  bool messages, bool& inputReady);
+// A WaitFd that stands for the thread's window messages rather than a
+// handle: ready when a message waits (no handle has this value).
+constexpr int kThreadMessagesFd = INT_MIN;
 
-// Milliseconds on a steady clock, for the front ends' NowMs.
-int64_t SteadyNowMs();
+// The wait's system call on Windows: the handles the descriptors stand for
+// (see pc/wait_handle.h; the program's overlapped I/O, the console's input,
+// the break key's event) and, when one of them is kThreadMessagesFd, the
+// thread's window messages. Each descriptor whose handle is signalled gets
+// as `ready` the events it asked for.
+class HandleWait final : public SystemWait {
+ public:
+  Woke Block(std::span<WaitFd> fds, int timeoutMs) override;
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<size_t> handleFds_;  // which descriptor each handle is
+};
 
 }  // namespace vrz

@@ -8,6 +8,8 @@
 #include "front_ends/windows/standard_streams.h"
 #include "front_ends/windows/windows_keys.h"
 #include "pc/cp437.h"
+#include "pc/monotonic_clock.h"
+#include "pc/wait_handle.h"
 
 namespace vrz {
 
@@ -78,7 +80,7 @@ WindowsConsoleFrontEnd::~WindowsConsoleFrontEnd() {
   calls_->GiveBack();
 }
 
-int64_t WindowsConsoleFrontEnd::NowMs() { return SteadyNowMs(); }
+int64_t WindowsConsoleFrontEnd::NowMs() { return MonotonicNowMs(); }
 
 void WindowsConsoleFrontEnd::ReadKeys() {
   if (::WaitForSingleObject(calls_->BreakHandle(), 0) == WAIT_OBJECT_0) {
@@ -96,23 +98,21 @@ void WindowsConsoleFrontEnd::ReadKeys() {
 }
 
 int WindowsConsoleFrontEnd::Wait(std::span<WaitFd> fds, int timeoutMs) {
-  Flush();
-  const uint64_t changesBefore = keyboard_.ChangeCount();
-  ReadKeys();
-  if (keyboard_.ChangeCount() != changesBefore) {
-    for (WaitFd& fd : fds) fd.ready = 0;
-    return 0;
-  }
-  const std::array<HANDLE, 2> inputs{calls_->InputHandle(), calls_->BreakHandle()};
-  const int64_t deadline = timeoutMs >= 0 ? NowMs() + timeoutMs : -1;
-  for (;;) {
-    const int wait =
-        deadline >= 0 ? static_cast<int>(std::max<int64_t>(0, deadline - NowMs())) : -1;
-    bool input = false;
-    const int ready = WaitOnHandles(fds, wait, inputs, graph_ != nullptr, input);
-    if (input) ReadKeys();
-    if (ready > 0 || keyboard_.ChangeCount() != changesBefore) return ready;
-    if (deadline >= 0 && NowMs() >= deadline) return 0;
+  return waitLoop_.Wait(keyboard_, fds, timeoutMs);
+}
+
+void WindowsConsoleFrontEnd::AddOwnFds(std::vector<WaitFd>& fds) {
+  fds.push_back(WaitFd{WaitFdFromHandle(calls_->InputHandle()), WaitFd::kReadable, 0});
+  fds.push_back(WaitFd{WaitFdFromHandle(calls_->BreakHandle()), WaitFd::kReadable, 0});
+  if (graph_) fds.push_back(WaitFd{kThreadMessagesFd, WaitFd::kReadable, 0});
+}
+
+void WindowsConsoleFrontEnd::OwnFdsReady(std::span<const WaitFd> own) {
+  for (const WaitFd& fd : own) {
+    if (fd.ready != 0) {
+      ReadKeys();
+      return;
+    }
   }
 }
 

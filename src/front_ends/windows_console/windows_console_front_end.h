@@ -5,6 +5,7 @@
 
 #include "front_ends/win32_window/wave_tone.h"
 #include "front_ends/win32_window/win32_window.h"
+#include "front_ends/front_end_wait.h"
 #include "front_ends/windows_console/console_calls.h"
 #include "pc/front_end.h"
 
@@ -26,7 +27,7 @@ std::vector<KeyEvent> ConsoleKeyEvents(const KEY_EVENT_RECORD& key, uint8_t shif
 // the keyboard from its key events, Ctrl+C and Ctrl+Break as the break key,
 // and the graph in a Win32 window while it is open. The console is given
 // back as it was at every end.
-class WindowsConsoleFrontEnd : public FrontEnd {
+class WindowsConsoleFrontEnd : public FrontEnd, private WaitingFrontEnd {
  public:
   // Nullptr when there is no console to take.
   static std::unique_ptr<WindowsConsoleFrontEnd> Open(Video& video, KeyboardData& keyboard,
@@ -50,6 +51,13 @@ class WindowsConsoleFrontEnd : public FrontEnd {
                          std::unique_ptr<ConsoleCalls> calls);
   void ReadKeys();
   void ShowText();
+  // The wait's parts (WaitLoop): the screen goes out as the wait starts; the
+  // console's input, the break key's event and, while the graph's window is
+  // open, its messages are its own.
+  void WaitStarts() override { Flush(); }
+  void TakeInput() override { ReadKeys(); }
+  void AddOwnFds(std::vector<WaitFd>& fds) override;
+  void OwnFdsReady(std::span<const WaitFd> own) override;
 
   Video& video_;
   KeyboardData& keyboard_;
@@ -60,6 +68,7 @@ class WindowsConsoleFrontEnd : public FrontEnd {
   bool cursorShown_ = false;
   uint16_t lastDown_ = 0;
   WaveTone tone_;
+  WaitLoop waitLoop_{*this, MakeSystemWait()};
 };
 
 std::unique_ptr<FrontEnd> MakeWindowsConsoleFrontEnd(Video& video, KeyboardData& keyboard);

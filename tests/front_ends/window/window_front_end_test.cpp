@@ -48,9 +48,9 @@ TEST_F(WindowFrontEndTest, ShowsTextCentredAndTheGraphInTheSameWindowSize) {
   console().MoveCursor(80, 25);
   ASSERT_TRUE(pc->ShowNow());
 
-  WindowHost::Capture text;
-  ASSERT_TRUE(pc->host().CaptureWindow(text, 5000));
-  const int s = pc->host().LastPresented().scale;
+  testing::WindowProbe::Capture text;
+  ASSERT_TRUE(pc->CaptureWindow(text, 5000));
+  const int s = pc->probe.LastPresented().scale;
   ASSERT_GE(s, 1);
   EXPECT_EQ(text.width, 640 * s);
   EXPECT_EQ(text.height, 480 * s);
@@ -64,13 +64,13 @@ TEST_F(WindowFrontEndTest, ShowsTextCentredAndTheGraphInTheSameWindowSize) {
   graph.UseColour(12);
   graph.DrawLine(0, 479, 639, 479);
   ASSERT_TRUE(pc->ShowNow());
-  WindowHost::Capture picture;
-  ASSERT_TRUE(pc->host().CaptureWindow(picture, 5000));
+  testing::WindowProbe::Capture picture;
+  ASSERT_TRUE(pc->CaptureWindow(picture, 5000));
   EXPECT_EQ(picture.width, text.width);
   EXPECT_EQ(picture.height, text.height);
   EXPECT_EQ(picture.At(0, 0), 0x000000u);
   EXPECT_EQ(picture.At(639 * s, 479 * s), Rgb(12));
-  EXPECT_TRUE(pc->host().LastPresented().graphics);
+  EXPECT_TRUE(pc->probe.LastPresented().graphics);
 }
 
 // The window is handed only what changed on the graph: after every kind of
@@ -81,9 +81,9 @@ TEST_F(WindowFrontEndTest, GraphWritesShowExactlyAsTheGraphHoldsThem) {
   auto showsTheGraph = [&](const char* after) {
     SCOPED_TRACE(after);
     ASSERT_TRUE(pc->ShowNow());
-    WindowHost::Capture capture;
-    ASSERT_TRUE(pc->host().CaptureWindow(capture, 5000));
-    const int s = pc->host().LastPresented().scale;
+    testing::WindowProbe::Capture capture;
+    ASSERT_TRUE(pc->CaptureWindow(capture, 5000));
+    const int s = pc->probe.LastPresented().scale;
     const Framebuffer& pixels = pc->machine.video.graph;
     int wrong = 0;
     for (int y = 0; y < Framebuffer::kHeight; ++y) {
@@ -122,15 +122,15 @@ TEST_F(WindowFrontEndTest, GraphWritesShowExactlyAsTheGraphHoldsThem) {
 
 TEST_F(WindowFrontEndTest, OnlyChangedScreensArePresented) {
   ASSERT_TRUE(pc->ShowNow());
-  const uint64_t count = pc->host().LastPresented().count;
+  const uint64_t count = pc->probe.LastPresented().count;
   pc->machine.graph.OpenSurface();  // graph mode: nothing blinks
   ASSERT_TRUE(pc->ShowNow());
-  const uint64_t afterChange = pc->host().LastPresented().count;
+  const uint64_t afterChange = pc->probe.LastPresented().count;
   EXPECT_GT(afterChange, count);
   for (int i = 0; i < 5; ++i) pc->machine.frontEnd->Flush();  // nothing new
   pc->Settle();
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(pc->host().LastPresented().count, afterChange);
+  EXPECT_EQ(pc->probe.LastPresented().count, afterChange);
 }
 
 TEST_F(WindowFrontEndTest, KeysAndTextReachTheConsoleWithPcCodes) {
@@ -298,9 +298,9 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheNotesAreOnStandardOutputAndInTheTitle) 
   const std::string title =
       "VRZ \xE2\x80\x94 Fichier enregistr\xC3\xA9 : /media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.RRR "
       "\xE2\x80\x94 Erreur 101 : le disque est plein (/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS)";
-  EXPECT_TRUE(pc->host().WaitForPresent(
-      [&](const WindowHost::Presented& p) { return p.title == title; }, 5000))
-      << pc->host().LastPresented().title;
+  EXPECT_TRUE(pc->probe.WaitForPresent(
+      [&](const testing::WindowProbe::Presented& p) { return p.title == title; }, 5000))
+      << pc->probe.LastPresented().title;
   EXPECT_EQ(ended.wait_for(0ms), std::future_status::timeout);  // the last screen waits
   WindowMachine::PostKey(SDLK_SPACE);
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
@@ -323,7 +323,7 @@ TEST_F(WindowFrontEndTest, AfterTheEndTheNotesAreOnStandardOutputAndInTheTitle) 
   pc->Settle();
   WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(pc->host().LastPresented().title, "VRZ");
+  EXPECT_EQ(pc->probe.LastPresented().title, "VRZ");
 }
 
 // What the message box holds: the notes in UTF-8, a line each, a long one
@@ -358,9 +358,9 @@ TEST_F(WindowFrontEndTest, ResizedWindowKeepsShowing) {
   WindowMachine::PostWindowEvent(SDL_WINDOWEVENT_RESTORED);
   console().Write("A");
   ASSERT_TRUE(pc->ShowNow());
-  WindowHost::Capture capture;
-  ASSERT_TRUE(pc->host().CaptureWindow(capture, 5000));
-  EXPECT_EQ(capture.width, 640 * pc->host().LastPresented().scale);
+  testing::WindowProbe::Capture capture;
+  ASSERT_TRUE(pc->CaptureWindow(capture, 5000));
+  EXPECT_EQ(capture.width, 640 * pc->probe.LastPresented().scale);
 }
 
 TEST_F(WindowFrontEndTest, TextBlinksAboutTwiceASecond) {
@@ -370,10 +370,10 @@ TEST_F(WindowFrontEndTest, TextBlinksAboutTwiceASecond) {
   const auto start = std::chrono::steady_clock::now();
   bool seen[2] = {false, false};
   for (int i = 0; i < 4; ++i) {
-    const bool before = pc->host().LastPresented().blinkOn;
-    ASSERT_TRUE(pc->host().WaitForPresent(
-        [&](const WindowHost::Presented& p) { return p.blinkOn != before; }, 5000));
-    seen[pc->host().LastPresented().blinkOn ? 1 : 0] = true;
+    const bool before = pc->probe.LastPresented().blinkOn;
+    ASSERT_TRUE(pc->probe.WaitForPresent(
+        [&](const testing::WindowProbe::Presented& p) { return p.blinkOn != before; }, 5000));
+    seen[pc->probe.LastPresented().blinkOn ? 1 : 0] = true;
   }
   EXPECT_TRUE(seen[0] && seen[1]);
   // Four toggles are two blinks: about a second at 2 Hz (generous for a busy machine).

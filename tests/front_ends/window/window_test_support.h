@@ -10,17 +10,19 @@
 
 #include "pc/machine.h"
 #include "front_ends/window/window_front_end.h"
+#include "support/window_probe.h"
 
 namespace vrz::testing {
 
 // A PC whose front end is the desktop window, with what the window tests
 // need to reach it: its host, SDL events posted as if the user had acted,
-// and a wait for what the window shows.
+// and the probe that watches what the window shows.
 class WindowMachine {
  public:
   WindowMachine()
       : machine([this](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
-          std::unique_ptr<WindowFrontEnd> made = MakeWindowFrontEnd(video, keyboard);
+          std::unique_ptr<WindowFrontEnd> made =
+              MakeWindowFrontEnd(video, keyboard, WindowHost::Options{.watcher = &probe});
           frontEnd = made.get();
           return made;
         }) {}
@@ -32,15 +34,19 @@ class WindowMachine {
   bool ShowNow(int timeoutMs = 5000) {
     machine.frontEnd->Flush();
     const uint64_t version = machine.video.version;
-    return host().WaitForPresent(
-        [&](const WindowHost::Presented& p) { return p.version == version; }, timeoutMs);
+    return probe.WaitForPresent(
+        [&](const WindowProbe::Presented& p) { return p.version == version; }, timeoutMs);
+  }
+  // The window's pixels now.
+  bool CaptureWindow(WindowProbe::Capture& capture, int timeoutMs) {
+    return probe.CaptureWindow(host(), capture, timeoutMs);
   }
 
   // Every event posted so far has been through the window's thread: its
   // answer to a capture comes after them.
   void Settle() {
-    WindowHost::Capture ignored;
-    host().CaptureWindow(ignored, 5000);
+    WindowProbe::Capture ignored;
+    CaptureWindow(ignored, 5000);
   }
 
   static void PostKey(SDL_Keycode sym, uint16_t mod = KMOD_NONE, bool down = true,
@@ -74,6 +80,7 @@ class WindowMachine {
     SDL_PushEvent(&event);
   }
 
+  WindowProbe probe;  // before the machine: the window is told until its end
   WindowFrontEnd* frontEnd = nullptr;
   Machine machine;
 };

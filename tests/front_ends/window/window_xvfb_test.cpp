@@ -72,9 +72,9 @@ class WindowOnX : public ::testing::Test {
   Screenshot Steady() {
     Screenshot shot;
     for (int attempt = 0; attempt < 10; ++attempt) {
-      const uint64_t before = pc->host().LastPresented().count;
+      const uint64_t before = pc->probe.LastPresented().count;
       const std::string dump = DumpWindow(windowId);
-      if (pc->host().LastPresented().count == before && ParseDump(dump, shot)) return shot;
+      if (pc->probe.LastPresented().count == before && ParseDump(dump, shot)) return shot;
     }
     ADD_FAILURE() << "no steady screenshot";
     return shot;
@@ -102,7 +102,7 @@ class WindowOnX : public ::testing::Test {
     graph.UseColour(14);
     graph.DrawBox(20, 20, 619, 459);
     ASSERT_TRUE(pc->ShowNow());
-    const int s = pc->host().LastPresented().scale;
+    const int s = pc->probe.LastPresented().scale;
     graph.UseTextSize(2);
     for (const uint8_t colour : {11, 12, 0, 11}) {
       graph.UseColour(colour);
@@ -133,7 +133,7 @@ TEST_F(WindowOnX, TextScreenShowsItsColoursAtTheChosenScaleAndBlinks) {
   console().MoveCursor(40, 13);
   ASSERT_TRUE(pc->ShowNow());
 
-  const int s = pc->host().LastPresented().scale;
+  const int s = pc->probe.LastPresented().scale;
   ASSERT_GE(s, 1);
   EXPECT_EQ(s, 2);  // 640 x 480 twice over fits the 1280 x 1024 screen, thrice does not
   const int top = 40 * s;  // the text screen is centred in 640 x 480
@@ -187,7 +187,7 @@ TEST_F(WindowOnX, GraphShowsInTheSameWindowSizeAndBackToText) {
   graph.UseColour(12);
   graph.DrawBox(100, 100, 199, 149);
   ASSERT_TRUE(pc->ShowNow());
-  const int s = pc->host().LastPresented().scale;
+  const int s = pc->probe.LastPresented().scale;
 
   const Screenshot picture = Steady();
   EXPECT_EQ(picture.width, text.width);
@@ -211,7 +211,7 @@ TEST_F(WindowOnX, GraphShowsInTheSameWindowSizeAndBackToText) {
 // On a server of this machine the changed parts go through shared memory.
 TEST_F(WindowOnX, EachSmallChangeOfTheGraphReachesTheServer) {
   EachSmallChangeOfTheGraphShows();
-  EXPECT_TRUE(pc->host().LastPresented().sharedPixels);
+  EXPECT_TRUE(pc->probe.LastPresented().sharedPixels);
 }
 
 // A server without shared memory (as one on another machine) gets the
@@ -225,7 +225,7 @@ class WindowOnXWithoutSharedMemory : public WindowOnX {
 
 TEST_F(WindowOnXWithoutSharedMemory, EachSmallChangeOfTheGraphReachesTheServer) {
   EachSmallChangeOfTheGraphShows();
-  EXPECT_FALSE(pc->host().LastPresented().sharedPixels);
+  EXPECT_FALSE(pc->probe.LastPresented().sharedPixels);
 }
 
 TEST_F(WindowOnX, ResizedWindowKeepsWholePixelsCentred) {
@@ -236,8 +236,8 @@ TEST_F(WindowOnX, ResizedWindowKeepsWholePixelsCentred) {
   const int width = 1000, height = 700;
   Shell("xdotool windowmove " + windowId + " 0 0 windowsize " + windowId + " " +
         std::to_string(width) + " " + std::to_string(height));
-  ASSERT_TRUE(pc->host().WaitForPresent(
-      [&](const WindowHost::Presented& p) { return p.width == width && p.height == height; },
+  ASSERT_TRUE(pc->probe.WaitForPresent(
+      [&](const testing::WindowProbe::Presented& p) { return p.width == width && p.height == height; },
       5000));
   const Screenshot shot = Steady();
   ASSERT_EQ(shot.width, width);
@@ -311,7 +311,7 @@ TEST_F(WindowOnX, TheEndNotesShowWholeInAMessageBoxOverTheLastScreen) {
                 "Fichiers enregistr\xC3\xA9s :", folder + "/ESSAI.RRR,", folder + "/ESSAI.XLS",
                 "Erreur 101 : le disque est plein (/media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS)",
                 "OK"}));
-  EXPECT_EQ(pc->host().LastPresented().title, "VRZ");
+  EXPECT_EQ(pc->probe.LastPresented().title, "VRZ");
   EXPECT_EQ(ended.wait_for(0ms), std::future_status::timeout);  // until the box goes
   Shell("xdotool key --window " + box + " Return");
   EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
@@ -370,9 +370,9 @@ TEST_F(WindowOnXWithoutFonts, TheTitleSaysTheNotesUntilAKey) {
   const EndComes endComes(ended);
   const std::string title = "VRZ \xE2\x80\x94 Fichiers enregistr\xC3\xA9s : /media/\xC3\xA9l\xC3\xA8ve/CLE/"
                             "ESSAI.RRR, /media/\xC3\xA9l\xC3\xA8ve/CLE/ESSAI.XLS";
-  ASSERT_TRUE(pc->host().WaitForPresent(
-      [&](const WindowHost::Presented& p) { return p.title == title; }, 10000))
-      << pc->host().LastPresented().title;
+  ASSERT_TRUE(pc->probe.WaitForPresent(
+      [&](const testing::WindowProbe::Presented& p) { return p.title == title; }, 10000))
+      << pc->probe.LastPresented().title;
   EXPECT_EQ(Shell("xdotool getwindowname " + windowId), title + "\n");
   EXPECT_TRUE(testing::MessageBoxWindows(server->display()).empty());
   Shell("xdotool key --window " + windowId + " space");

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "devices/windows/windows_errors.h"
+#include "vrz-courbe/failure_text.h"
 #include "vrz-courbe/file_io.h"
 #include "vrz-courbe/titration_file.h"
 
@@ -232,41 +234,8 @@ ToolConsole::~ToolConsole() {
 }
 
 std::string SystemErrorText(int error) {
-  switch (static_cast<DWORD>(error)) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-      return "fichier ou dossier introuvable";
-    case ERROR_ACCESS_DENIED:
-      return "acc\u00e8s refus\u00e9";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return "le fichier est ouvert dans un autre programme (le tableur ?)";
-    case ERROR_DIRECTORY:
-      return "c'est un dossier, pas un fichier";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return "disque plein";
-    case ERROR_WRITE_PROTECT:
-      return "disque prot\u00e9g\u00e9 en \u00e9criture";
-    case ERROR_NOT_READY:
-      return "disque non pr\u00eat";
-    case ERROR_FILENAME_EXCED_RANGE:
-      return "nom trop long";
-    case ERROR_INVALID_NAME:
-      return "nom de fichier non valide sous Windows";
-    case ERROR_CRC:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_GEN_FAILURE:
-      return "erreur d'entr\u00e9e-sortie sur le disque";
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return "un fichier temporaire de ce nom existe d\u00e9j\u00e0";
-    default:
-      return "erreur syst\u00e8me " + std::to_string(error);
-  }
+  const auto code = static_cast<uint32_t>(error);
+  return FailureText(HostFailureForWindowsError(code), error);
 }
 
 FileRead ReadTitrationBytes(const std::string& path) {
@@ -278,7 +247,7 @@ FileRead ReadTitrationBytes(const std::string& path) {
   }
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    result.error = SystemErrorText(ERROR_DIRECTORY);
+    result.error = FailureText(HostFailure::kIsADirectory, 0);
     return result;
   }
   Handle file(::CreateFileW(wide.c_str(), GENERIC_READ,
@@ -368,7 +337,7 @@ bool WriteAllOrNothing(const std::vector<OutputFile>& files, std::string& error)
     }
     const DWORD attributes = ::GetFileAttributesW(places.back().c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = Failed(file.path, ERROR_DIRECTORY);
+      error = file.path + " : " + FailureText(HostFailure::kIsADirectory, 0);
       return false;
     }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
