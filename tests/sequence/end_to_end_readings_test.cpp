@@ -46,11 +46,19 @@ TEST_F(EndToEndReadingsTest, RepliesAlternatingReadableAndUnreadableKeepOnlyRead
     if (HasFatalFailure()) return;
     // Whether the reply after the Enter holds a number depends on where the
     // readings were when it went in: on one with no number it is discarded
-    // and the readings go on, so it is typed again, as at the bench.
+    // and the readings go on, so it is typed again, as at the bench, each
+    // time with the meter stopped after a request of the other parity (the
+    // even replies hold no number).
     bool confirmed = false;
     for (int enter = 0; enter < 20 && !confirmed; ++enter) {
-      meter->Pause();
-      const int heard = meter->Count(kRead);
+      int heard = 0;
+      for (;;) {
+        meter->Pause();
+        heard = meter->Count(kRead);
+        if (heard % 2 == enter % 2) break;
+        meter->Resume();
+        ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, heard)) << "the readings stopped";
+      }
       program->Type("\r");
       const bool read = program->WaitUntilRead();
       meter->Resume();
