@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "devices/posix_file_system.h"
+#include "support/environment_drives.h"
 #include "support/headless_front_end.h"
 #include "pc/machine.h"
 #include "devices/serial_back_ends.h"
@@ -33,7 +33,7 @@ void WholeTitration(benchmark::State& state) {
     vrz::Machine machine(vrz::MakeHeadlessFrontEnd);
     auto& keys = static_cast<vrz::HeadlessFrontEnd&>(*machine.frontEnd);
     vrz::AttachSerialPorts(machine, "sim", "sim");
-    machine.files = std::make_unique<vrz::PosixFileSystem>();
+    machine.files = std::make_unique<vrz::testing::EnvironmentFileSystem>();
 
     keys.Idle();
     keys.Type("1");

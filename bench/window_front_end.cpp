@@ -13,6 +13,7 @@
 
 #include "pc/machine.h"
 #include "front_ends/window/window_front_end.h"
+#include "main/settings.h"
 #include "support/window_probe.h"
 
 namespace {
@@ -27,7 +28,10 @@ struct WindowPc {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     machine = std::make_unique<vrz::Machine>([this](vrz::Video& video, vrz::KeyboardData& keyboard) {
       std::unique_ptr<vrz::WindowFrontEnd> made =
-          vrz::MakeWindowFrontEnd(video, keyboard, vrz::WindowHost::Options{.watcher = &probe});
+          vrz::MakeWindowFrontEnd(video, keyboard,
+                                  vrz::WindowHost::Options{
+                                      .display = vrz::SettingsFromEnvironment().desktop,
+                                      .watcher = &probe});
       frontEnd = made.get();
       return std::unique_ptr<vrz::FrontEnd>(std::move(made));
     });

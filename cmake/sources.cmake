@@ -7,7 +7,8 @@
 
 # Built by the Linux build only.
 set(VRZ_POSIX_ONLY
-  # POSIX back ends: termios, files, /proc, /sys, the state directory.
+  # POSIX back ends: termios, files, /proc, /sys, the state directory, the
+  # shell's words.
   src/devices/drives.cpp
   src/devices/posix_failures.cpp
   src/devices/posix_file_system.cpp
@@ -17,6 +18,7 @@ set(VRZ_POSIX_ONLY
   src/devices/serial_back_ends.cpp
   src/devices/serial_device.cpp
   src/devices/serial_system.cpp
+  src/devices/shell_word.cpp
   # The front ends' POSIX parts (poll, the ending signals), the terminal and
   # the SDL window (its picture and square waves are shared).
   src/front_ends/posix/
@@ -30,11 +32,12 @@ set(VRZ_POSIX_ONLY
   src/front_ends/window/window_mailbox.cpp
   src/front_ends/window/window_painter.cpp
   src/front_ends/window/x11_desktop.cpp
-  # The composition root, the credit file's reading and the last words of
-  # the Linux program.
+  # The composition root, its settings from the environment, the credit
+  # file's reading and the last words of the Linux program.
   src/main/composition.cpp
   src/main/credit_file.cpp
   src/main/last_words.cpp
+  src/main/settings_posix.cpp
   # Tests of those, and tests that drive programs, ptys, X servers or real
   # POSIX files and errno values.
   tests/data/check_io_exit_test.cpp
@@ -47,6 +50,7 @@ set(VRZ_POSIX_ONLY
   tests/devices/serial_adapters_test.cpp
   tests/devices/serial_back_ends_test.cpp
   tests/devices/serial_device_test.cpp
+  tests/devices/shell_word_test.cpp
   tests/front_ends/posix/
   tests/front_ends/terminal/
   tests/front_ends/window/window_front_end_test.cpp

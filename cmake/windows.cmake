@@ -74,9 +74,12 @@ if(VRZ_TESTS)
     target_link_options(${name} PRIVATE -municode)
     target_link_libraries(${name} PRIVATE user32)
   endforeach()
-  # The composition root's reading of the credit file, tested on its own.
+  # The composition root's readings of the credit file and of the
+  # environment, tested on their own.
   add_executable(test_windows ${windows_test_sources}
-    ${CMAKE_SOURCE_DIR}/src/main/windows/credit_file_windows.cpp)
+    ${CMAKE_SOURCE_DIR}/src/main/windows/credit_file_windows.cpp
+    ${CMAKE_SOURCE_DIR}/src/main/settings.cpp
+    ${CMAKE_SOURCE_DIR}/src/main/windows/settings_windows.cpp)
   foreach(program test_shared test_windows)
     target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${program} PRIVATE vrz_test_support gtest gtest_main gmock)

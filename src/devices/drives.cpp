@@ -1,40 +1,30 @@
 #include "devices/drives.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "devices/drive_letters.h"
 #include "devices/removable_media.h"
 
 namespace vrz {
 
-namespace {
-
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+std::vector<std::string> MediaRoots(const DriveSettings& drives) {
+  if (!drives.mediaRoot.empty()) return {drives.mediaRoot};
+  return DesktopMediaRoots(CurrentUserName(drives.user));
 }
 
-}  // namespace
-
-std::vector<std::string> MediaRoots() {
-  const char* root = std::getenv("VRZ_MEDIA_ROOT");
-  if (root != nullptr && *root != '\0') return {root};
-  return DesktopMediaRoots(CurrentUserName());
-}
-
-int HostPathForDrivePath(std::string_view drivePath, std::string& hostPath) {
-  if (drivePath.size() < 2 || drivePath[1] != ':') return ENOENT;
+int HostPathForDrivePath(std::string_view drivePath, const DriveSettings& drives,
+                         std::string& hostPath) {
+  if (!IsPlainDrivePath(drivePath)) return ENOENT;
   char letter = drivePath[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return ENOENT;
   const std::string_view name = drivePath.substr(2);
-  if (!IsPlainName(name)) return ENOENT;
 
   // Looked up at each creation, so a USB stick plugged in during the
   // titration is found by the save dialogue.
-  const std::string directory = DriveFolder(letter, MediaRoots());
+  const std::string directory =
+      DriveFolder(letter, drives.folders[static_cast<size_t>(letter - 'A')], MediaRoots(drives));
   if (directory.empty()) {
     hostPath.assign(name);  // relative: the current directory
     return 0;

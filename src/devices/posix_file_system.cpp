@@ -27,7 +27,7 @@ int LastFailure() { return PosixFailure(errno); }
 
 int PosixFileSystem::Create(const std::string& drivePath) {
   std::string path;
-  if (const int error = HostPathForDrivePath(drivePath, path); error != 0)
+  if (const int error = HostPathForDrivePath(drivePath, drives_, path); error != 0)
     return PosixFailure(error);
   // A file of that name not there yet: ours, whatever the mask leaves of it.
   const int created = ::open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
@@ -57,7 +57,7 @@ int PosixFileSystem::Close(int fd) { return ::close(fd) == 0 ? 0 : LastFailure()
 
 int PosixFileSystem::SyncFolder(const std::string& drivePath) {
   std::string path;
-  if (const int error = HostPathForDrivePath(drivePath, path); error != 0) {
+  if (const int error = HostPathForDrivePath(drivePath, drives_, path); error != 0) {
     return PosixFailure(error);
   }
   const size_t slash = path.rfind('/');
@@ -72,7 +72,7 @@ int PosixFileSystem::SyncFolder(const std::string& drivePath) {
 
 std::string PosixFileSystem::HostPath(const std::string& drivePath) {
   std::string path;
-  if (HostPathForDrivePath(drivePath, path) != 0) return {};
+  if (HostPathForDrivePath(drivePath, drives_, path) != 0) return {};
   return AbsoluteHostPath(path);
 }
 

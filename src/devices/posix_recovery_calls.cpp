@@ -1,4 +1,4 @@
-#include "devices/recovery_calls.h"
+#include "devices/posix_recovery_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,10 +19,8 @@ int LastFailure() { return PosixFailure(errno); }
 
 }  // namespace
 
-// The recovery store's calls on a POSIX system.
-
-int PosixRecoveryCalls::MakeDirectory(const std::string& path, mode_t mode) {
-  return ::mkdir(path.c_str(), mode) == 0 ? 0 : LastFailure();
+int PosixRecoveryCalls::MakeDirectory(const std::string& path) {
+  return ::mkdir(path.c_str(), 0700) == 0 ? 0 : LastFailure();
 }
 
 int PosixRecoveryCalls::CheckDirectory(const std::string& path) {
@@ -120,5 +118,7 @@ bool PosixRecoveryCalls::ProcessIsRunning(long process) {
   // EPERM: there, but another user's.
   return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
+
+long PosixRecoveryCalls::ThisProcess() const { return static_cast<long>(::getpid()); }
 
 }  // namespace vrz

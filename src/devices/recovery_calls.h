@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <ctime>
 #include <string>
@@ -27,8 +25,9 @@ class RecoveryCalls {
  public:
   virtual ~RecoveryCalls() = default;
 
-  // mkdir: kExists when something of that name is already there.
-  virtual int MakeDirectory(const std::string& path, mode_t mode) = 0;
+  // Makes a directory only the user may enter: kExists when something of
+  // that name is already there.
+  virtual int MakeDirectory(const std::string& path) = 0;
   // Whether `path` is a directory (0) or not (kNotADirectory), following links.
   virtual int CheckDirectory(const std::string& path) = 0;
   // Creates a new file for writing, never one that exists (kExists).
@@ -49,6 +48,8 @@ class RecoveryCalls {
   virtual int ReadFile(const std::string& path, size_t limit, std::string& contents) = 0;
   // Whether a process of that number is running now.
   virtual bool ProcessIsRunning(long process) = 0;
+  // This process's number, which names its temporary files.
+  virtual long ThisProcess() const = 0;
   // A path of the store ("/" between its names) as the user reads it in a
   // message: spelt as the system spells its paths.
   virtual std::string ShownPath(const std::string& path) const { return path; }
@@ -61,8 +62,8 @@ class RetryingRecoveryCalls final : public RecoveryCalls {
  public:
   explicit RetryingRecoveryCalls(RecoveryCalls& calls) : calls_(calls) {}
 
-  int MakeDirectory(const std::string& path, mode_t mode) override {
-    return RetryOnInterrupt([&] { return calls_.MakeDirectory(path, mode); });
+  int MakeDirectory(const std::string& path) override {
+    return RetryOnInterrupt([&] { return calls_.MakeDirectory(path); });
   }
   int CheckDirectory(const std::string& path) override {
     return RetryOnInterrupt([&] { return calls_.CheckDirectory(path); });
@@ -93,27 +94,11 @@ class RetryingRecoveryCalls final : public RecoveryCalls {
     return RetryOnInterrupt([&] { return calls_.ReadFile(path, limit, contents); });
   }
   bool ProcessIsRunning(long process) override { return calls_.ProcessIsRunning(process); }
+  long ThisProcess() const override { return calls_.ThisProcess(); }
   std::string ShownPath(const std::string& path) const override { return calls_.ShownPath(path); }
 
  private:
   RecoveryCalls& calls_;
-};
-
-// The real system calls.
-class PosixRecoveryCalls final : public RecoveryCalls {
- public:
-  int MakeDirectory(const std::string& path, mode_t mode) override;
-  int CheckDirectory(const std::string& path) override;
-  int CreateExclusive(const std::string& path) override;
-  long Write(int fd, const char* bytes, size_t count) override;
-  int Sync(int fd) override;
-  int Close(int fd) override;
-  int Rename(const std::string& from, const std::string& to, bool replace) override;
-  int Remove(const std::string& path) override;
-  int SyncDirectory(const std::string& path) override;
-  int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
-  int ReadFile(const std::string& path, size_t limit, std::string& contents) override;
-  bool ProcessIsRunning(long process) override;
 };
 
 }  // namespace vrz

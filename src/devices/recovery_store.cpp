@@ -1,7 +1,5 @@
 #include "devices/recovery_store.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -263,7 +261,7 @@ int RecoveryStore::MakeStateDirectory() {
   while (end != std::string::npos) {
     end = directory_.find('/', end + 1);
     const std::string part = directory_.substr(0, end);
-    const int result = calls_.MakeDirectory(part, 0700);
+    const int result = calls_.MakeDirectory(part);
     if (result == 0) {
       // Its name is in its parent: without this, a power cut could take
       // the folder away with every version written in it.
@@ -318,7 +316,8 @@ int RecoveryStore::Create(const std::string& /*drivePath*/) {
   }
   // A name no other run uses: this process's number and a counter, and
   // O_EXCL in case a stale file from a process of the same number is there.
-  const std::string prefix = Joined(directory_, ".vrz-" + std::to_string(::getpid()) + "-");
+  const std::string prefix =
+      Joined(directory_, ".vrz-" + std::to_string(calls_.ThisProcess()) + "-");
   int fd = FailedWith(HostFailure::kExists);
   for (int attempt = 0; attempt < kMaxTemporaryNames && FailureOf(fd) == HostFailure::kExists;
        ++attempt) {
@@ -476,7 +475,7 @@ void RecoveryStore::TakeInInterruptedVersions() {
     // Being written by a run under way, unless untouched for an hour. A
     // file of this process's number is an earlier one's: none is written yet.
     const bool stale = now - file.modified > kStaleTemporarySeconds;
-    if (!stale && writer != static_cast<long>(::getpid()) && calls_.ProcessIsRunning(writer)) {
+    if (!stale && writer != calls_.ThisProcess() && calls_.ProcessIsRunning(writer)) {
       continue;
     }
     temporaries.push_back(file.name);

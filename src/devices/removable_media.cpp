@@ -104,9 +104,8 @@ std::vector<std::string> DesktopMediaRoots(std::string_view user) {
   return {"/media/" + std::string(user), "/run/media/" + std::string(user)};
 }
 
-std::string CurrentUserName() {
-  const char* user = std::getenv("USER");
-  if (user != nullptr && *user != '\0') return user;
+std::string CurrentUserName(std::string_view userSetting) {
+  if (!userSetting.empty()) return std::string(userSetting);
   passwd entry{};
   passwd* found = nullptr;
   char buffer[4096];
@@ -146,13 +145,11 @@ std::string DriveFolderFor(char letter, const char* setting,
   return RemovableMediumFor(letter, media);
 }
 
-std::string DriveFolder(char letter, const std::vector<std::string>& mediaRoots) {
-  const std::string variable = std::string("VRZ_DRIVE_") + letter;
-  const char* setting = std::getenv(variable.c_str());
+std::string DriveFolder(char letter, const std::string& setting,
+                        const std::vector<std::string>& mediaRoots) {
   // Only A: and B: without a setting need the mount table.
-  const bool fromMedia =
-      (setting == nullptr || *setting == '\0') && (letter == 'A' || letter == 'B');
-  return DriveFolderFor(letter, setting,
+  const bool fromMedia = setting.empty() && (letter == 'A' || letter == 'B');
+  return DriveFolderFor(letter, setting.c_str(),
                         fromMedia ? MountedRemovableMedia(mediaRoots) : std::vector<std::string>{});
 }
 

@@ -25,9 +25,9 @@ std::vector<MountEntry> ParseMountInfo(std::string_view mountInfo);
 // name or one that is not a plain name.
 std::vector<std::string> DesktopMediaRoots(std::string_view user);
 
-// The user this program runs for: $USER, else the name of the process's
-// user, else "".
-std::string CurrentUserName();
+// The user this program runs for: `userSetting` (the value of USER) when
+// not empty, else the name of the process's user, else "".
+std::string CurrentUserName(std::string_view userSetting);
 
 // The removable media of a mountinfo text: the mount points directly under
 // one of `mediaRoots` (a USB stick at /media/eleve/CLE), oldest first, each
@@ -45,9 +45,10 @@ std::vector<std::string> MountedRemovableMedia(const std::vector<std::string>& m
 // for the current directory (C:, any other letter, or no such medium).
 std::string DriveFolderFor(char letter, const char* setting, const std::vector<std::string>& media);
 
-// The host folder of drive `letter` on this machine: VRZ_DRIVE_<letter> from
-// the environment, then the media mounted now under `mediaRoots`.
-std::string DriveFolder(
-    char letter, const std::vector<std::string>& mediaRoots = DesktopMediaRoots(CurrentUserName()));
+// The host folder of drive `letter` on this machine: `setting` (the value of
+// VRZ_DRIVE_<letter>, "" when unset), then the media mounted now under
+// `mediaRoots`.
+std::string DriveFolder(char letter, const std::string& setting,
+                        const std::vector<std::string>& mediaRoots);
 
 }  // namespace vrz

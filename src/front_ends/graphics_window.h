@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "front_ends/desktop_display.h"
 #include "pc/keyboard_data.h"
 #include "pc/video.h"
 
@@ -21,7 +22,9 @@ class GraphicsWindow {
   virtual void Show() = 0;
 };
 
-// Opens the window, or returns nullptr when no graphical display is reachable.
-std::unique_ptr<GraphicsWindow> OpenGraphicsWindow(Video& video, KeyboardData& keyboard);
+// Opens the window on one of `display`'s desktops, or returns nullptr when
+// no graphical display is reachable.
+std::unique_ptr<GraphicsWindow> OpenGraphicsWindow(Video& video, KeyboardData& keyboard,
+                                                   const DesktopDisplay& display);
 
 }  // namespace vrz

@@ -1,14 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "devices/recovery_calls.h"
-#ifdef _WIN32
-#include "devices/windows/windows_recovery_calls.h"
-#endif
 #include "main/composition.h"
 #include "main/credit_file.h"
 #include "main/last_words.h"
 #include "main/recovery_backup.h"
+#include "main/settings.h"
 #include "pc/machine.h"
 #include "sequence/program.h"
 
@@ -18,17 +15,11 @@ int main(int argc, char** argv) {
   // First: on Windows the console front end's handler, installed after it,
   // runs before it; on POSIX its step comes after the terminal's restore.
   vrz::InstallLastWords();
-#ifdef _WIN32
-  vrz::WindowsRecoveryCalls recoveryCalls;
-  const std::string stateDirectory = vrz::WindowsStateDirectory();
-#else
-  vrz::PosixRecoveryCalls recoveryCalls;
-  const std::string stateDirectory = vrz::StateDirectoryFromEnvironment();
-#endif
+  const vrz::Settings settings = vrz::SettingsFromEnvironment();
   const std::string creditLine = vrz::CreditLineFromFile(vrz::CreditFilePath());
-  vrz::RecoveryBackup backup(recoveryCalls, stateDirectory, vrz::StartNow());
+  vrz::RecoveryBackup backup(vrz::SystemRecoveryCalls(), settings.stateDirectory, vrz::StartNow());
   backup.TakeInInterruptedVersions();
-  vrz::Machine machine(vrz::SelectFrontEnd());
-  vrz::AttachBackEnds(machine);
+  vrz::Machine machine(vrz::SelectFrontEnd(settings));
+  vrz::AttachBackEnds(machine, settings);
   return vrz::RunProgram(machine, arguments, backup, creditLine);
 }

@@ -1,6 +1,5 @@
 #include "main/recovery_backup.h"
 
-#include <cstdlib>
 #include <ctime>
 
 #include "data/export_files.h"
@@ -75,12 +74,6 @@ StartDateTime StartNow() {
   localtime_r(&now, &local);
   return StartDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                        local.tm_hour,        local.tm_min,     local.tm_sec};
-}
-
-std::string StateDirectoryFromEnvironment() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  return StateDirectoryFor(xdg != nullptr ? xdg : "", home != nullptr ? home : "");
 }
 
 }  // namespace vrz

@@ -48,9 +48,7 @@ class RecoveryBackup final : public TitrationBackup {
 // comment of a whole REGRESSI file in the layout of the save.
 VersionRead ReadRecoveryVersion(std::string_view bytes);
 
-// The backup of this run: the state directory from XDG_STATE_HOME or HOME,
-// the start from the local clock.
+// The start of this run, from the local clock.
 StartDateTime StartNow();
-std::string StateDirectoryFromEnvironment();
 
 }  // namespace vrz

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pc/console.h"
+#include "pc/end_notes.h"
 #include "pc/file_system.h"
 #include "pc/front_end.h"
 #include "pc/graph_surface.h"
@@ -39,8 +40,9 @@ class Machine {
   std::unique_ptr<UartBus> uart;  // never null: COM1 and COM2, cables or not
   std::unique_ptr<PortDescriptions> portDescriptions;  // may be null: nothing to tell
   std::unique_ptr<FileSystem> files;
-  // The command that draws a saved curve, for the end notes (empty: none).
-  std::string curveProgram = "vrz-courbe";
+  // How the end notes give the command that draws a saved curve, in the
+  // words of this system's command line (no program: no command).
+  CurveCommandForm curveCommand;
 };
 
 }  // namespace vrz

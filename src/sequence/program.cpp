@@ -48,7 +48,7 @@ void ShowTitleScreen(Console& console, const RunState& run) {
 int RunProgram(Machine& machine, const std::vector<std::string>& arguments,
                TitrationBackup& backup, std::string_view creditLine) {
   int status = 0;
-  EndNotes notes(machine.curveProgram);  // outlives every end, planned or not
+  EndNotes notes(machine.curveCommand);  // outlives every end, planned or not
   try {
     Console& console = machine.console;
     GraphSurface& graph = machine.graph;

@@ -7,7 +7,7 @@
 #include "data/data_fixture.h"
 #include "data/output_text_file.h"
 #include "devices/posix_failures.h"
-#include "devices/posix_file_system.h"
+#include "support/environment_drives.h"
 #include "support/faulty_file_system.h"
 
 // The output file over the POSIX calls: the errno values of Linux, drives
@@ -60,7 +60,7 @@ TEST_F(OutputTextFilePosixTest, MissingDrivesAndDirectoriesArePathNotFound) {
 // that does not exist has no folder to sync. A device behind the name (a
 // link to /dev/null) is in a folder like any file.
 TEST_F(OutputTextFilePosixTest, TheRealFolderSyncIsTheDrivesFolder) {
-  PosixFileSystem disk;
+  testing::EnvironmentFileSystem disk;
   EXPECT_EQ(disk.SyncFolder("T:essai.RRR"), 0);  // not created yet: its folder is there
   EXPECT_EQ(FailureOf(disk.SyncFolder("1:essai.RRR")), HostFailure::kNotFound);
   setenv("VRZ_DRIVE_Q", (directory_ / "absent").c_str(), 1);

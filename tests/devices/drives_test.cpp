@@ -15,6 +15,7 @@
 
 #include "data/data_fixture.h"
 #include "devices/posix_file_system.h"
+#include "support/environment_drives.h"
 #include "devices/temp_directory.h"
 
 namespace vrz {
@@ -53,7 +54,9 @@ TEST_F(DrivePathTest, MapsLettersOfEitherCaseAndRefusesEverythingElse) {
   };
   for (const auto& c : cases) {
     std::string hostPath;
-    EXPECT_EQ(HostPathForDrivePath(c.drivePath, hostPath), c.error) << c.drivePath;
+    EXPECT_EQ(HostPathForDrivePath(c.drivePath, testing::DrivesFromEnvironment(), hostPath),
+              c.error)
+        << c.drivePath;
     if (c.error == 0) {
       EXPECT_EQ(hostPath, c.hostPath) << c.drivePath;
     }
@@ -80,7 +83,7 @@ TEST_F(DrivePathTest, TheUserIsShownAbsolutePaths) {
       {"1:essai.RRR", ""},
       {"T:../essai.RRR", ""},
   };
-  PosixFileSystem files;
+  PosixFileSystem files(testing::DrivesFromEnvironment());
   for (const auto& c : cases) EXPECT_EQ(files.HostPath(c.drivePath), c.shown) << c.drivePath;
   EXPECT_EQ(AbsoluteHostPath("/media/eleve/CLE/ESSAI.RRR"), "/media/eleve/CLE/ESSAI.RRR");
   EXPECT_EQ(AbsoluteHostPath("./ESSAI.RRR"), here + "/ESSAI.RRR");
@@ -89,7 +92,7 @@ TEST_F(DrivePathTest, TheUserIsShownAbsolutePaths) {
 
 class PosixFileSystemTest : public testing::DriveDirectory {
  protected:
-  PosixFileSystem files;
+  testing::EnvironmentFileSystem files;
 };
 
 // A file without any write permission is read-only to the program, even for
@@ -146,7 +149,7 @@ TEST(DriveOnAUsbStick, ASaveOnAGoesToTheMountedStickAndBackToTheCurrentDirectory
     unsetenv("VRZ_DRIVE_B");
     unsetenv("VRZ_DRIVE_C");
 
-    PosixFileSystem files;
+    PosixFileSystem files(testing::DrivesFromEnvironment());
     const int fd = files.Create("A:ESSAI.RRR");
     ASSERT_GE(fd, 0) << std::strerror(SystemCodeOf(fd));
     EXPECT_EQ(files.Write(fd, "mesures", 7), 7);
@@ -156,12 +159,12 @@ TEST(DriveOnAUsbStick, ASaveOnAGoesToTheMountedStickAndBackToTheCurrentDirectory
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "mesures");
 
     for (const char* other : {"B:ESSAI.RRR", "C:ESSAI.RRR"}) {
-      ASSERT_EQ(HostPathForDrivePath(other, hostPath), 0);
+      ASSERT_EQ(HostPathForDrivePath(other, testing::DrivesFromEnvironment(), hostPath), 0);
       EXPECT_EQ(hostPath, "ESSAI.RRR") << other;
     }
   }
   // Unplugged (unmounted): the current directory, as with no stick at all.
-  ASSERT_EQ(HostPathForDrivePath("A:ESSAI.RRR", hostPath), 0);
+  ASSERT_EQ(HostPathForDrivePath("A:ESSAI.RRR", testing::DrivesFromEnvironment(), hostPath), 0);
   EXPECT_EQ(hostPath, "ESSAI.RRR");
   unsetenv("VRZ_MEDIA_ROOT");
 }

@@ -19,7 +19,8 @@
 #include "data/export_files.h"
 #include "data/output_text_file.h"
 #include "devices/posix_failures.h"
-#include "devices/posix_file_system.h"
+#include "devices/posix_recovery_calls.h"
+#include "support/environment_drives.h"
 #include "devices/temp_directory.h"
 #include "support/call_journal.h"
 #include "support/faulty_recovery_calls.h"
@@ -79,7 +80,7 @@ class RecoveryStoreTest : public ::testing::Test {
   std::string OnADrive(int16_t count, const StartDateTime& start = kStart) {
     testing::TempDirectory drive("vrz-drive");
     setenv("VRZ_DRIVE_T", drive.path().c_str(), 1);
-    PosixFileSystem disk;
+    testing::EnvironmentFileSystem disk;
     OutputTextFile file(disk);
     file.Create("T:essai.RRR");
     WriteRegressiFile(file, RecoveryComment(start), table, count);

@@ -173,13 +173,10 @@ TEST(DriveFolderFor, SettingThenMediumThenTheCurrentDirectory) {
   }
 }
 
-TEST(DriveFolder, TheEnvironmentSettingWins) {
-  ASSERT_EQ(::setenv("VRZ_DRIVE_Q", "/srv/q", 1), 0);
-  EXPECT_EQ(DriveFolder('Q', {}), "/srv/q");
-  ASSERT_EQ(::setenv("VRZ_DRIVE_Q", "", 1), 0);
-  EXPECT_EQ(DriveFolder('Q', {}), "");
-  ::unsetenv("VRZ_DRIVE_Q");
-  EXPECT_EQ(DriveFolder('Q', {}), "");
+TEST(DriveFolder, TheSettingWins) {
+  EXPECT_EQ(DriveFolder('Q', "/srv/q", {}), "/srv/q");
+  EXPECT_EQ(DriveFolder('Q', "", {}), "");
+  EXPECT_EQ(DriveFolder('A', "/srv/a", {"/nulle/part"}), "/srv/a");
 }
 
 
@@ -201,12 +198,9 @@ TEST(MountedRemovableMedia, FindsARealMountUnderAMediaRoot) {
   const std::vector<std::string> media = MountedRemovableMedia({root.string()});
   EXPECT_EQ(media, (std::vector<std::string>{stick.string(), (root / "DISK").string()}));
 
-  ::unsetenv("VRZ_DRIVE_A");
-  ::unsetenv("VRZ_DRIVE_B");
-  ::unsetenv("VRZ_DRIVE_C");
-  EXPECT_EQ(DriveFolder('A', {root.string()}), stick.string());
-  EXPECT_EQ(DriveFolder('B', {root.string()}), (root / "DISK").string());
-  EXPECT_EQ(DriveFolder('C', {root.string()}), "");
+  EXPECT_EQ(DriveFolder('A', "", {root.string()}), stick.string());
+  EXPECT_EQ(DriveFolder('B', "", {root.string()}), (root / "DISK").string());
+  EXPECT_EQ(DriveFolder('C', "", {root.string()}), "");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 #include "data/export_files.h"
 #include "devices/meter_model.h"
-#include "devices/posix_file_system.h"
+#include "support/environment_drives.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ bool Save(const std::string& name, bool regressi, const std::string& comment,
   for (size_t i = 0; i < points.size() && i < vrz::MeasurementTable::kCapacity; ++i) {
     table[static_cast<int>(i) + 1] = points[i];
   }
-  vrz::PosixFileSystem files;
+  vrz::testing::EnvironmentFileSystem files;
   vrz::OutputTextFile file(files);
   file.Create("T:" + name);
   const auto count = static_cast<int16_t>(points.size());

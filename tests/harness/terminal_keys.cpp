@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/program_end.h"
 #include "front_ends/terminal/terminal_front_end.h"
+#include "main/settings.h"
 
 int main(int argc, char** argv) {
   const char* logPath = nullptr;
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--flow") == 0) flow = true;
   }
   vrz::Machine machine([](vrz::Video& video, vrz::KeyboardData& keyboard) {
-    return std::make_unique<vrz::TerminalFrontEnd>(video, keyboard);
+    return std::make_unique<vrz::TerminalFrontEnd>(video, keyboard, 0, 1,
+                                                 vrz::SettingsFromEnvironment().desktop);
   });
   std::FILE* log = logPath != nullptr ? std::fopen(logPath, "w") : nullptr;
   vrz::Console& console = machine.console;

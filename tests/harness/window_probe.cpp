@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "pc/program_end.h"
 #include "front_ends/window/window_front_end.h"
+#include "main/settings.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ void DrawGraph(vrz::GraphSurface& graph) {
 
 int main() {
   vrz::Machine machine([](vrz::Video& video, vrz::KeyboardData& keyboard) {
-    std::unique_ptr<vrz::FrontEnd> frontEnd = vrz::MakeWindowFrontEnd(video, keyboard);
+    std::unique_ptr<vrz::FrontEnd> frontEnd =
+        vrz::MakeWindowFrontEnd(
+            video, keyboard,
+            vrz::WindowHost::Options{.display = vrz::SettingsFromEnvironment().desktop});
     if (!frontEnd) {
       std::fputs("no display\n", stderr);
       std::exit(3);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "devices/posix_file_system.h"
+#include "support/environment_drives.h"
 #include "support/headless_front_end.h"
 #include "pc/machine.h"
 #include "devices/serial_back_ends.h"
@@ -22,7 +22,7 @@ inline int RunOnRandomKeys(const uint8_t* data, size_t size, const std::string& 
   Machine machine(MakeHeadlessFrontEnd);
   auto& keys = static_cast<HeadlessFrontEnd&>(*machine.frontEnd);
   AttachSerialPorts(machine, "sim", "sim");
-  machine.files = std::make_unique<PosixFileSystem>();
+  machine.files = std::make_unique<testing::EnvironmentFileSystem>();
   for (size_t i = 0; i < size; ++i) {
     const uint8_t kind = data[i];
     const uint8_t value = i + 1 < size ? data[i + 1] : 13;

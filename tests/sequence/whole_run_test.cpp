@@ -19,6 +19,7 @@
 #include "support/faulty_recovery_calls.h"
 #include "devices/meter_model.h"
 #include "devices/posix_failures.h"
+#include "devices/shell_word.h"
 #include "devices/simulated_meter.h"
 #include "data/output_text_file.h"
 #include "main/recovery_backup.h"
@@ -93,6 +94,7 @@ class WholeRunTest : public ::testing::Test {
     bus = counting.get();
     pc.machine.uart = std::move(counting);
     pc.machine.files = std::move(files);
+    pc.machine.curveCommand = ShellCurveCommand();  // as the composition root gives it
   }
 
   Snapshot Capture() const {

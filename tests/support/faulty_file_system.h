@@ -9,7 +9,7 @@
 #ifdef _WIN32
 #include "devices/windows/windows_file_system.h"
 #else
-#include "devices/posix_file_system.h"
+#include "support/environment_drives.h"
 #endif
 
 namespace vrz {
@@ -59,7 +59,7 @@ class FaultyFileSystem final : public FileSystem {
 #ifdef _WIN32
   WindowsFileSystem real_;
 #else
-  PosixFileSystem real_;
+  testing::EnvironmentFileSystem real_;  // the drives the tests set
 #endif
   std::vector<Fault> faults_;
   size_t writeLimit_ = 0;

@@ -39,10 +39,10 @@ std::string FaultyRecoveryCalls::PathOf(int fd) const {
   return open != openPaths_.end() ? open->second : "fd " + std::to_string(fd);
 }
 
-int FaultyRecoveryCalls::MakeDirectory(const std::string& path, mode_t mode) {
+int FaultyRecoveryCalls::MakeDirectory(const std::string& path) {
   Journal("mkdir " + path);
   if (const Fault* fault = Record(Call::kMakeDirectory, path)) return Result(*fault);
-  return real_.MakeDirectory(path, mode);
+  return real_.MakeDirectory(path);
 }
 
 int FaultyRecoveryCalls::CheckDirectory(const std::string& path) {

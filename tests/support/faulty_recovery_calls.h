@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/recovery_calls.h"
+#include "devices/posix_recovery_calls.h"
 #include "support/call_journal.h"
 
 namespace vrz {
@@ -53,7 +53,7 @@ class FaultyRecoveryCalls final : public RecoveryCalls {
   // The processes ProcessIsRunning says are running.
   std::set<long> running;
 
-  int MakeDirectory(const std::string& path, mode_t mode) override;
+  int MakeDirectory(const std::string& path) override;
   int CheckDirectory(const std::string& path) override;
   int CreateExclusive(const std::string& path) override;
   long Write(int fd, const char* bytes, size_t count) override;
@@ -65,6 +65,7 @@ class FaultyRecoveryCalls final : public RecoveryCalls {
   int ListFiles(const std::string& path, std::vector<DirectoryEntry>& files) override;
   int ReadFile(const std::string& path, size_t limit, std::string& contents) override;
   bool ProcessIsRunning(long process) override { return running.count(process) > 0; }
+  long ThisProcess() const override { return real_.ThisProcess(); }
 
  private:
   struct Fault {

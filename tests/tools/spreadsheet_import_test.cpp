@@ -24,7 +24,7 @@
 
 #include "data/data_fixture.h"
 #include "data/export_files.h"
-#include "devices/posix_file_system.h"
+#include "support/environment_drives.h"
 
 extern char** environ;
 
@@ -176,7 +176,7 @@ class SpreadsheetImportTest : public testing::DriveDirectory {
   void SaveSpreadsheet(const std::string& comment, const std::vector<Measurement>& points) {
     MeasurementTable table;
     for (size_t i = 0; i < points.size(); ++i) table[static_cast<int>(i) + 1] = points[i];
-    PosixFileSystem files;
+    testing::EnvironmentFileSystem files;
     OutputTextFile file(files);
     file.Create("T:ESSAI.XLS");
     WriteSpreadsheetFile(file, comment, table, static_cast<int16_t>(points.size()));
@@ -291,7 +291,7 @@ TEST_F(SpreadsheetImportTest, TheCourbeCsvGivesNumbersInTheUsersLocale) {
     MeasurementTable table;
     for (size_t i = 0; i < points.size(); ++i) table[static_cast<int>(i) + 1] = points[i];
     {
-      PosixFileSystem files;
+      testing::EnvironmentFileSystem files;
       OutputTextFile file(files);
       file.Create("T:ESSAI.RRR");
       WriteRegressiFile(file, kComment, table, static_cast<int16_t>(points.size()));

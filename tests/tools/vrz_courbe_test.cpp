@@ -20,7 +20,7 @@
 #include "data/data_fixture.h"
 #include "data/export_files.h"
 #include "devices/meter_model.h"
-#include "devices/posix_file_system.h"
+#include "support/environment_drives.h"
 #include "support/headless_machine.h"
 #include "vrz-courbe/analysis.h"
 #include "vrz-courbe/command_line.h"
@@ -102,7 +102,7 @@ class SavedFileTest : public testing::DriveDirectory {
     return Contents(name);
   }
 
-  PosixFileSystem files_;
+  testing::EnvironmentFileSystem files_;
 };
 
 TEST_F(SavedFileTest, BothLayoutsReadBackAsSaved) {

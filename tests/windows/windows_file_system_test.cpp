@@ -148,9 +148,9 @@ TEST_F(WindowsFileSystemTest, RefusesWhatDosRefused) {
 TEST_F(WindowsFileSystemTest, RecoveryCallsKeepTheirPromises) {
   WindowsRecoveryCalls calls;
   const std::string base = folder_.generic_string();
-  EXPECT_EQ(calls.MakeDirectory(base + "/vrz", 0700), 0);
-  EXPECT_EQ(FailureOf(calls.MakeDirectory(base + "/vrz", 0700)), HostFailure::kExists);
-  EXPECT_EQ(FailureOf(calls.MakeDirectory(folder_.root_name().string(), 0700)),
+  EXPECT_EQ(calls.MakeDirectory(base + "/vrz"), 0);
+  EXPECT_EQ(FailureOf(calls.MakeDirectory(base + "/vrz")), HostFailure::kExists);
+  EXPECT_EQ(FailureOf(calls.MakeDirectory(folder_.root_name().string())),
             HostFailure::kExists);
   EXPECT_EQ(calls.CheckDirectory(base + "/vrz"), 0);
   const int fd = calls.CreateExclusive(base + "/vrz/.vrz-1-1.tmp");
@@ -209,10 +209,11 @@ TEST_F(WindowsFileSystemTest, TheFolderSyncAsksNothingMoreOfWindows) {
 }
 
 TEST(WindowsStateDirectoryTest, IsUnderLocalAppData) {
-  ::_wputenv(L"LOCALAPPDATA=C:\\Users\\eleve\\AppData\\Local\\");
-  EXPECT_EQ(WindowsStateDirectory(), "C:/Users/eleve/AppData/Local/vrz");
-  ::_wputenv(L"LOCALAPPDATA=");
-  EXPECT_EQ(WindowsStateDirectory(), "");
+  EXPECT_EQ(WindowsStateDirectory("C:\\Users\\eleve\\AppData\\Local\\"),
+            "C:/Users/eleve/AppData/Local/vrz");
+  EXPECT_EQ(WindowsStateDirectory("C:\\Users\\\xC3\xA9l\xC3\xA8ve\\AppData\\Local"),
+            "C:/Users/\xC3\xA9l\xC3\xA8ve/AppData/Local/vrz");
+  EXPECT_EQ(WindowsStateDirectory(""), "");
 }
 
 }  // namespace

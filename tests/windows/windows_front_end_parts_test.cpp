@@ -6,7 +6,7 @@
 
 #include "front_ends/windows/handle_wait.h"
 #include "front_ends/windows/standard_streams.h"
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 namespace {

@@ -5,11 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/drive_letters.h"
 #include "devices/windows/windows_drives.h"
 #include "devices/windows/windows_errors.h"
 #include "devices/windows/windows_text.h"
 #include "pc/cp437_wide.h"
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 namespace {
@@ -23,15 +24,6 @@ const wchar_t* Wide(const std::u16string& text) {
 }
 
 }  // namespace
-
-bool IsPlainDrivePath(const std::string& drivePath) {
-  if (drivePath.size() < 3 || drivePath[1] != ':') return false;
-  const char letter = drivePath[0];
-  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
-  const std::string_view name = std::string_view(drivePath).substr(2);
-  if (name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
-}
 
 int WindowsFileSystem::Create(const std::string& drivePath) {
   if (!IsPlainDrivePath(drivePath)) return FailedWith(HostFailure::kNotFound);

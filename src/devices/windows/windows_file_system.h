@@ -13,7 +13,7 @@ namespace vrz {
 // Windows's own). Only a plain name reaches Windows (no "\", "/" or ":", not
 // "." or "..", not empty); a drive character that is not a letter is a
 // drive that does not exist. Handles are handed out as descriptors
-// (see pc/wait_handle.h); Windows errors become what went wrong through
+// (see devices/windows/wait_handle.h); Windows errors become what went wrong through
 // HostFailureForWindowsError.
 class WindowsFileSystem final : public FileSystem {
  public:
@@ -37,8 +37,5 @@ class WindowsFileSystem final : public FileSystem {
 
   std::map<std::string, std::u16string> created_;
 };
-
-// Whether a drive path is a letter, ":" and a plain file name.
-bool IsPlainDrivePath(const std::string& drivePath);
 
 }  // namespace vrz

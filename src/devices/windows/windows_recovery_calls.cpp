@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 
 #include "devices/windows/windows_errors.h"
 #include "devices/windows/windows_file_system.h"
 #include "devices/windows/windows_text.h"
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 namespace {
@@ -24,7 +23,7 @@ std::time_t UnixTime(const FILETIME& time) {
 
 }  // namespace
 
-int WindowsRecoveryCalls::MakeDirectory(const std::string& path, mode_t /*mode*/) {
+int WindowsRecoveryCalls::MakeDirectory(const std::string& path) {
   // The folder is under the user's own profile: private to the user already.
   if (::CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr)) return 0;
   const DWORD error = ::GetLastError();
@@ -128,6 +127,10 @@ bool WindowsRecoveryCalls::ProcessIsRunning(long process) {
   return running;
 }
 
+long WindowsRecoveryCalls::ThisProcess() const {
+  return static_cast<long>(::GetCurrentProcessId());
+}
+
 std::string WindowsRecoveryCalls::ShownPath(const std::string& path) const {
   std::string shown = path;
   for (char& c : shown) {
@@ -136,10 +139,9 @@ std::string WindowsRecoveryCalls::ShownPath(const std::string& path) const {
   return shown;
 }
 
-std::string WindowsStateDirectory() {
-  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
-  if (local == nullptr || *local == L'\0') return "";
-  std::string directory = Utf8FromWide(local);
+std::string WindowsStateDirectory(std::string_view localAppData) {
+  if (localAppData.empty()) return "";
+  std::string directory(localAppData);
   for (char& c : directory) {
     if (c == '\\') c = '/';
   }

@@ -7,7 +7,7 @@
 #include "devices/serial_failure_texts.h"
 #include "devices/windows/windows_errors.h"
 #include "pc/front_end.h"
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 namespace {

@@ -20,7 +20,7 @@ class LinkNotice;
 // no flow control, DTR and RTS as the UART's modem control register sets
 // them. Reads take what has come in, never waiting; a wait for a byte is an
 // overlapped WaitCommEvent, whose event is what the front end's wait
-// watches (as a descriptor, see pc/wait_handle.h), so that a wait on the
+// watches (as a descriptor, see devices/windows/wait_handle.h), so that a wait on the
 // meter and on the keyboard is one wait of the system. Bytes sent back to
 // back leave in one write when the UART next waits.
 //

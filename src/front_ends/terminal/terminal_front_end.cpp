@@ -47,8 +47,9 @@ bool ShowsSomething(const TextCell& cell) {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(Video& video, KeyboardData& keyboard, int inFd, int outFd)
-    : video_(video), keyboard_(keyboard), inFd_(inFd), outFd_(outFd) {
+TerminalFrontEnd::TerminalFrontEnd(Video& video, KeyboardData& keyboard, int inFd, int outFd,
+                                   DesktopDisplay display)
+    : video_(video), keyboard_(keyboard), inFd_(inFd), outFd_(outFd), display_(display) {
   modesEntered_ = terminal_modes::Enter(inFd, outFd);
   QuerySize();
 }
@@ -386,7 +387,7 @@ void TerminalFrontEnd::Bell() {
 }
 
 bool TerminalFrontEnd::OpenGraphics() {
-  window_ = OpenGraphicsWindow(video_, keyboard_);
+  window_ = OpenGraphicsWindow(video_, keyboard_, display_);
   return window_ != nullptr;
 }
 

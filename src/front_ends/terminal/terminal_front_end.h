@@ -29,7 +29,10 @@ class TerminalFrontEnd : public FrontEnd, private WaitingFrontEnd {
   // Keys decoded beyond what the 15-key BIOS buffer holds wait here.
   static constexpr size_t kOverflowKeys = 1024;
 
-  TerminalFrontEnd(Video& video, KeyboardData& keyboard, int inFd = 0, int outFd = 1);
+  // The graph's window opens on one of `display`'s desktops (none: the
+  // graph cannot be shown).
+  TerminalFrontEnd(Video& video, KeyboardData& keyboard, int inFd = 0, int outFd = 1,
+                   DesktopDisplay display = {});
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -107,6 +110,7 @@ class TerminalFrontEnd : public FrontEnd, private WaitingFrontEnd {
   int64_t firstPendingMs_ = -1;
   int64_t lastBellMs_ = -1000;
 
+  const DesktopDisplay display_;  // where the graph's window may open
   std::unique_ptr<GraphicsWindow> window_;
 };
 

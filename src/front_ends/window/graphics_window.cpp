@@ -24,9 +24,11 @@ class TerminalGraphWindow : public GraphicsWindow {
 
 }  // namespace
 
-std::unique_ptr<GraphicsWindow> OpenGraphicsWindow(Video& video, KeyboardData& keyboard) {
+std::unique_ptr<GraphicsWindow> OpenGraphicsWindow(Video& video, KeyboardData& keyboard,
+                                                   const DesktopDisplay& display) {
   WindowHost::Options options;
   options.sound = false;  // the terminal rings its own bell
+  options.display = display;
   std::unique_ptr<WindowHost> host = WindowHost::Open(options);
   if (!host) return nullptr;
   return std::make_unique<TerminalGraphWindow>(video, keyboard, std::move(host));

@@ -53,8 +53,9 @@ class WindowFrontEnd : public FrontEnd, private WaitingFrontEnd {
 inline constexpr size_t kEndBoxColumns = 100;
 std::string EndBoxText(const EndNotes& notes);
 
-// The window front end, or nullptr when no graphical display can be reached.
+// The window front end on one of `options.display`'s desktops, or nullptr
+// when no graphical display can be reached.
 std::unique_ptr<WindowFrontEnd> MakeWindowFrontEnd(Video& video, KeyboardData& keyboard,
-                                                   const WindowHost::Options& options = {});
+                                                   const WindowHost::Options& options);
 
 }  // namespace vrz

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "front_ends/desktop_display.h"
 #include "front_ends/window/window_watcher.h"
 #include "pc/keyboard_data.h"
 #include "pc/video.h"
@@ -24,12 +25,14 @@ class WindowHost {
   struct Options {
     // Sound through the desktop (the terminal's graph window leaves it to the terminal).
     bool sound = true;
+    // The displays the window may open on.
+    DesktopDisplay display;
     // Told what the window does (tests, benchmarks); none in the program.
     WindowWatcher* watcher = nullptr;
   };
 
   // The window, shown; nullptr when no desktop display (X or Wayland) can be
-  // reached. SDL_VIDEODRIVER, when set, names the only driver to try.
+  // reached. A driver named for SDL is the only one tried.
   static std::unique_ptr<WindowHost> Open(const Options& options);
   ~WindowHost();
   WindowHost(const WindowHost&) = delete;

@@ -68,12 +68,10 @@ bool WindowLoop::Create() {
   // A desktop's display, or the driver asked for by name (the tests' dummy):
   // never a window nobody sees (SDL's off-screen driver) nor a console taken
   // over behind the terminal's back.
-  const bool driverAsked = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  const bool driverAsked = display_.driverNamed;
   if (!driverAsked) {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool onX = x != nullptr && *x != '\0';
-    const bool onWayland = wayland != nullptr && *wayland != '\0';
+    const bool onX = display_.x;
+    const bool onWayland = display_.wayland;
     if (!onX && !onWayland) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, onX && onWayland ? "x11,wayland" : onX ? "x11" : "wayland");
   }

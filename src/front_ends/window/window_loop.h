@@ -23,7 +23,10 @@ class WindowLoop {
   static constexpr int64_t kFrameMs = 16;  // at most about 60 redraws a second
 
   WindowLoop(const WindowHost::Options& options, WindowMailbox& mailbox)
-      : mailbox_(mailbox), audio_(options.sound, mailbox.speaker), watcher_(options.watcher) {}
+      : mailbox_(mailbox),
+        display_(options.display),
+        audio_(options.sound, mailbox.speaker),
+        watcher_(options.watcher) {}
 
   std::future<bool> Ready() { return ready_.get_future(); }
   void Run();
@@ -46,6 +49,7 @@ class WindowLoop {
   void UpdateBlink();
 
   WindowMailbox& mailbox_;
+  const DesktopDisplay display_;
   WindowAudio audio_;
   WindowWatcher* const watcher_;  // nullptr but in the tests
   std::promise<bool> ready_;

@@ -1,6 +1,6 @@
 #include "front_ends/windows/handle_wait.h"
 
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 

@@ -15,9 +15,9 @@ namespace vrz {
 constexpr int kThreadMessagesFd = INT_MIN;
 
 // The wait's system call on Windows: the handles the descriptors stand for
-// (see pc/wait_handle.h; the program's overlapped I/O, the console's input,
-// the break key's event) and, when one of them is kThreadMessagesFd, the
-// thread's window messages. Each descriptor whose handle is signalled gets
+// (see devices/windows/wait_handle.h; the program's overlapped I/O, the
+// console's input, the break key's event) and, when one of them is
+// kThreadMessagesFd, the thread's window messages. Each descriptor whose handle is signalled gets
 // as `ready` the events it asked for.
 class HandleWait final : public SystemWait {
  public:

@@ -9,7 +9,7 @@
 #include "front_ends/windows/windows_keys.h"
 #include "pc/cp437.h"
 #include "pc/monotonic_clock.h"
-#include "pc/wait_handle.h"
+#include "devices/windows/wait_handle.h"
 
 namespace vrz {
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "devices/windows/command_word.h"
 #include "devices/windows/windows_file_system.h"
+#include "devices/windows/windows_recovery_calls.h"
 #include "devices/windows/windows_serial_ports.h"
 #include "devices/windows/windows_text.h"
 #include "devices/windows/work_folder.h"
@@ -15,14 +17,10 @@
 #include "front_ends/windows/standard_streams.h"
 #include "front_ends/windows_console/windows_console_front_end.h"
 #include "main/composition.h"
+#include "pc/cp437.h"
 
 namespace vrz {
 namespace {
-
-std::string Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 // Whether the program runs in a console the user opened (cmd, PowerShell,
 // Windows Terminal). Started from the desktop, Windows gives the program a
@@ -61,10 +59,10 @@ void SayAndStop(std::string_view cp437) {
 
 }  // namespace
 
-Machine::FrontEndFactory SelectFrontEnd() {
-  const std::string display = Setting("VRZ_DISPLAY");
+Machine::FrontEndFactory SelectFrontEnd(const Settings& settings) {
+  const std::string& display = settings.display;
   if (!display.empty() && display != "terminal" && display != "window") {
-    SayAndStop("VRZ : VRZ_DISPLAY=" + display +
+    SayAndStop("VRZ : VRZ_DISPLAY=" + Cp437FromUtf8(display) +
                " n'est pas reconnu ; valeurs possibles : terminal, window.\n");
   }
   // Asked whatever VRZ_DISPLAY says, so that the window never leaves a
@@ -113,14 +111,19 @@ std::string CurveProgramBesideThisOne() {
 
 }  // namespace
 
-void AttachBackEnds(Machine& machine) {
+void AttachBackEnds(Machine& machine, const Settings& settings) {
   // Started from the Start menu (in its own folder): the files of C: go
   // to Documents\VRZ.
   const WorkFolderChoice work = EnterWorkFolder(SystemWorkFolderCalls());
   if (!work.notice.empty()) SayBeforeTheScreens(work.notice, MB_ICONWARNING);
   machine.files = std::make_unique<WindowsFileSystem>();
-  machine.curveProgram = CurveProgramBesideThisOne();
-  AttachWindowsSerialPorts(machine, Setting("VRZ_COM1"), Setting("VRZ_COM2"));
+  machine.curveCommand = WindowsCurveCommand(CurveProgramBesideThisOne());
+  AttachWindowsSerialPorts(machine, settings.com1, settings.com2);
+}
+
+RecoveryCalls& SystemRecoveryCalls() {
+  static WindowsRecoveryCalls calls;
+  return calls;
 }
 
 }  // namespace vrz

@@ -10,6 +10,7 @@
 
 #include "pc/machine.h"
 #include "front_ends/window/window_front_end.h"
+#include "main/settings.h"
 #include "support/window_probe.h"
 
 namespace vrz::testing {
@@ -22,7 +23,9 @@ class WindowMachine {
   WindowMachine()
       : machine([this](Video& video, KeyboardData& keyboard) -> std::unique_ptr<FrontEnd> {
           std::unique_ptr<WindowFrontEnd> made =
-              MakeWindowFrontEnd(video, keyboard, WindowHost::Options{.watcher = &probe});
+              MakeWindowFrontEnd(video, keyboard,
+                                 WindowHost::Options{.display = SettingsFromEnvironment().desktop,
+                                                     .watcher = &probe});
           frontEnd = made.get();
           return made;
         }) {}
