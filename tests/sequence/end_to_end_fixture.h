@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/private_x_server.h"
 #include "support/terminal_model.h"
 
 extern char** environ;
@@ -373,6 +374,11 @@ class Program {
       // The tests end some runs with a crash signal: no core file.
       const rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);
+      // As a shell in a terminal starts it: a test started in the background
+      // (a script's "&") has the keyboard's signals ignored, and the program
+      // keeps what it inherits ignored.
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGQUIT, SIG_DFL);
       ::setsid();
       const int fd = ::open(slaveName_.c_str(), O_RDWR);
       ::ioctl(fd, TIOCSCTTY, 0);
@@ -751,13 +757,40 @@ class EndToEndTest : public ::testing::Test {
   int lastPointRequests_ = 0;
 };
 
-// The tests that reach the graph screen need an X server for its window.
+// The tests that reach the graph screen need an X server for its window: an
+// Xvfb of their own where there is one. On a display shared with the tests
+// running beside them, the keys another test sends its window (xdotool)
+// can reach this one's window, which takes volumes as the terminal does,
+// and a volume typed here would come out with another's digits in it.
 class EndToEndGraphTest : public EndToEndTest {
  protected:
   void SetUp() override {
-    if (!DisplayReachable()) GTEST_SKIP() << "no X server on DISPLAY for the graph window";
+    if (vrz::testing::HaveTool("Xvfb")) {
+      server_.emplace();
+      if (!server_->Up()) GTEST_SKIP() << "Xvfb did not start";
+      const char* shared = std::getenv("DISPLAY");
+      if (shared != nullptr) sharedDisplay_ = shared;
+      // The whole test sees it: the program's environment and the X tools.
+      ::setenv("DISPLAY", server_->display().c_str(), 1);
+    } else if (!DisplayReachable()) {
+      GTEST_SKIP() << "no X server on DISPLAY for the graph window";
+    }
     EndToEndTest::SetUp();
   }
+  void TearDown() override {
+    EndToEndTest::TearDown();
+    if (!server_) return;
+    if (sharedDisplay_) {
+      ::setenv("DISPLAY", sharedDisplay_->c_str(), 1);
+    } else {
+      ::unsetenv("DISPLAY");
+    }
+    server_.reset();
+  }
+
+ private:
+  std::optional<vrz::testing::PrivateXServer> server_;
+  std::optional<std::string> sharedDisplay_;
 };
 
 }  // namespace vrz::e2e

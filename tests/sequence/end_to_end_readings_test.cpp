@@ -41,7 +41,43 @@ TEST_F(EndToEndReadingsTest, RepliesAlternatingReadableAndUnreadableKeepOnlyRead
               "--reply-delay", "2"});
   StartProgram();
   LinkUp();
-  for (const char* volume : {"1", "2", "3", "4"}) Point(volume);
+  for (const char* volume : {"1", "2", "3", "4"}) {
+    TypeVolume(volume);
+    if (HasFatalFailure()) return;
+    // Whether the reply after the Enter holds a number depends on where the
+    // readings were when it went in: on one with no number it is discarded
+    // and the readings go on, so it is typed again, as at the bench, each
+    // time with the meter stopped after a request of the other parity (the
+    // even replies hold no number).
+    bool confirmed = false;
+    for (int enter = 0; enter < 20 && !confirmed; ++enter) {
+      int heard = 0;
+      for (;;) {
+        meter->Pause();
+        heard = meter->Count(kRead);
+        if (heard % 2 == enter % 2) break;
+        meter->Resume();
+        ASSERT_TRUE(meter->WaitHeardMoreThan(kRead, heard)) << "the readings stopped";
+      }
+      program->Type("\r");
+      const bool read = program->WaitUntilRead();
+      meter->Resume();
+      ASSERT_TRUE(read) << "the Enter is never read";
+      // Taken, the readings end within the one request it can meet and the
+      // next volume is waited for; discarded, they go past it.
+      bool discarded = false;
+      ASSERT_TRUE(LookUntil(
+          [&] {
+            confirmed = program->SleepsWaitingForKeys();
+            discarded = !confirmed && meter->Count(kRead) > heard + 1;
+            return confirmed || discarded;
+          },
+          10000))
+          << "neither the next volume nor more readings after the Enter for " << volume;
+      if (confirmed) lastPointRequests_ = heard + 1;
+    }
+    ASSERT_TRUE(confirmed) << "no Enter taken for " << volume;
+  }
   EndAcquisition("4");
   Save();
   EXPECT_EQ(program->WaitForEnd(), 0);

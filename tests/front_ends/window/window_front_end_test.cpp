@@ -413,7 +413,9 @@ TEST_F(WindowFrontEndTest, TonesNeverBlockWithoutASoundDevice) {
 
 TEST(WindowSound, ToneReachesTheSoundDeviceAsASquareWave) {
   DummySdl sdl;
-  const std::string file = ::testing::TempDir() + "vrz-window-tone.raw";
+  // Its own name: the same test of another build may run beside it.
+  const std::string file =
+      ::testing::TempDir() + "vrz-window-tone-" + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   {
