@@ -12,7 +12,6 @@
 #include "data/output_text_file.h"
 #include "pc/cp437.h"
 #include "sequence/end_to_end_fixture.h"
-#include "support/private_x_server.h"
 
 namespace vrz::e2e {
 namespace {
@@ -548,18 +547,14 @@ TEST_F(EndToEndTitrationTest, AVersionLeftByAKilledRunIsTakenInAtTheNextStartAnd
   }
 }
 
-// vrz in its own window on an X server of the test's own, its standard
-// streams on the pty; keys go to the window through xdotool. On the shared
-// DISPLAY, keys xdotool sends could reach another test's graph window.
+// vrz in its own window on DISPLAY, its standard streams on the pty; keys
+// go to the window through xdotool.
 class EndToEndWindowTest : public EndToEndTitrationTest {
  protected:
   void SetUp() override {
     EndToEndTitrationTest::SetUp();
     if (IsSkipped()) return;
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    server_ = std::make_unique<testing::PrivateXServer>();
-    ASSERT_TRUE(server_->Up()) << "Xvfb did not start";
-    onServer_ = "export DISPLAY=" + server_->display() + "; ";
   }
   void StartWindowProgram() {
     program = std::make_unique<Program>(
@@ -568,13 +563,12 @@ class EndToEndWindowTest : public EndToEndTitrationTest {
                                            {"VRZ_COM1", meter->path()},
                                            {"VRZ_DRIVE_A", drive},
                                            {"XDG_STATE_HOME", stateHome},
-                                           {"SDL_AUDIODRIVER", "dummy"},
-                                           {"DISPLAY", server_->display()}},
-        std::vector<std::string>{"WAYLAND_DISPLAY"});
+                                           {"SDL_AUDIODRIVER", "dummy"}},
+        std::vector<std::string>{});
     // Once the window is up, the signal handlers are in place.
     // Searched again while it fails: xdotool gives up when another test's
     // window goes away in the middle of its search.
-    const std::string search = onServer_ + "for i in $(seq 200); do xdotool search --all --pid " +
+    const std::string search = "for i in $(seq 200); do xdotool search --all --pid " +
                                std::to_string(program->Pid()) +
                                " --name '^VRZ$' 2>/dev/null | grep -m1 . && exit 0; "
                                "sleep 0.05; done; exit 1";
@@ -588,7 +582,7 @@ class EndToEndWindowTest : public EndToEndTitrationTest {
   }
   void KeysInWindow(const std::string& keys) {
     const std::string command =
-        onServer_ + "xdotool key --window " + std::to_string(window_) + " " + keys + " >/dev/null 2>&1";
+        "xdotool key --window " + std::to_string(window_) + " " + keys + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   // `keys` in the window once the program waits for keys, until the meter
@@ -601,8 +595,6 @@ class EndToEndWindowTest : public EndToEndTitrationTest {
         << "the meter never heard more than " << count << " for " << keys;
   }
   unsigned long window_ = 0;
-  std::unique_ptr<testing::PrivateXServer> server_;
-  std::string onServer_;
 };
 
 // Ctrl+C typed in the terminal the window was started from: the kernel sends
