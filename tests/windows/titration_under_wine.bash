@@ -93,6 +93,24 @@ if want == 'retry':
             if row[x * 4] == 0xFF and row[x * 4 + 1] == 0x55 and row[x * 4 + 2] == 0xFF: count += 1
     sys.exit(0 if count > 100 else 1)
 if want == 'save': sys.exit(0 if yellow(104, 120, 0, 640) > 100 and yellow(336, 346, 0, 640) < 300 else 1)
+def coloured(rgb, y0, y1, x0, x1):
+    r0, g0, b0 = rgb
+    count = 0
+    for y in range(y0, min(y1, height)):
+        row = pixels[y * line:(y + 1) * line]
+        for x in range(x0, min(x1, width)):
+            if (row[x * 4 + 2], row[x * 4 + 1], row[x * 4]) == (r0, g0, b0): count += 1
+    return count
+# "1 ou 2 " in light blue: the port prompt, the only light blue of the
+# screens before it.
+if want == 'port': sys.exit(0 if coloured((0x55, 0x55, 0xFF), 0, 480, 0, 640) > 50 else 1)
+# "Valider la mesure quand pH stable" under the input box (yellow, then
+# light cyan): drawn at each reading, blacked out once the Enter that
+# confirms the point is taken, after the keyboard flush that goes with it.
+def prompt():
+    return yellow(400, 408, 300, 620) + coloured((0x55, 0xFF, 0xFF), 400, 408, 300, 620)
+if want == 'readings': sys.exit(0 if prompt() > 100 else 1)
+if want == 'entry': sys.exit(0 if prompt() == 0 else 1)
 PY
 window=
 shows() { xwd -silent -id "$window" 2>/dev/null | python3 "$work/look.py" "$1"; }
@@ -105,16 +123,9 @@ within() {
 }
 heard_more() { (($(heard "$1") > $2)); }
 ended() { ! kill -0 "$vrz_pid" 2>/dev/null; }
-# Keys into the window; typed again (up to 5 times) while `condition` does
-# not come within 2 s, as when they land in one of the program's flushes.
-type_until() {
-  local keys=$1; shift
-  for _ in 1 2 3 4 5; do
-    xdotool type --window "$window" --delay 30 -- "$keys"
-    within 20 "$@" && return 0
-  done
-  return 1
-}
+# Keys into the window, typed once: each goes when the window shows a
+# state past the program's last keyboard flush.
+type_keys() { xdotool type --window "$window" --delay 30 -- "$1"; }
 enter() { xdotool key --window "$window" Return; }
 
 start() {
@@ -136,39 +147,29 @@ start() {
     sleep 0.1
   done
   [[ -n "$window" ]] || fail "no window"
-  # Port 1 at 9600 baud: the meter is asked who it is. A "1" that landed in
-  # the prompt's keyboard flush is typed again; an Enter alone first, in
-  # case the "1" was taken and only its Enter lost (the rate field's default
-  # is then accepted, where a second "1" would spoil it).
-  local asked=
-  for attempt in 1 2 3 4 5; do
-    if ((attempt > 1)); then
-      enter
-      within 20 heard_more '3F 54 59 0D' 0 && { asked=1; break; }
-    fi
-    xdotool type --window "$window" --delay 30 -- 1
-    enter
-    within 40 heard_more '3F 54 59 0D' 0 && { asked=1; break; }
-  done
-  [[ -n $asked ]] || fail "the meter was never asked who it is"
-  type_until ' ' shows graph || fail "no acquisition screen"
+  # Port 1 at 9600 baud: the meter is asked who it is. The port key goes
+  # once the prompt shows: the program empties its keyboard as it shows it;
+  # the rate field that follows empties nothing, nor does the calibration
+  # prompt after the meter's identification.
+  within 300 shows port || fail "no port prompt"
+  type_keys 1
+  enter
+  within 100 heard_more '3F 54 59 0D' 0 || fail "the meter was never asked who it is"
+  type_keys ' '
+  within 100 shows graph || fail "no acquisition screen"
 }
-# True once the meter has heard no reading request for half a second.
-readings_stopped() {
-  local count
-  count=$(heard '3F 52 44 20 70 48 0D')
-  sleep 0.5
-  (($(heard '3F 52 44 20 70 48 0D') == count))
-}
-# One point: its volume up to the first reading, then Enter, up to the end
-# of its readings: the program empties its keyboard as it takes the Enter,
-# and keys typed before that would be lost.
+# One point, typed at the volume entry: the volume up to its readings
+# (their prompt shows), then Enter, up to the blacked-out prompt: the
+# program empties its keyboard as it takes the Enter, and the next keys go
+# after that.
 point() {
   local before
   before=$(heard '3F 52 44 20 70 48 0D')
-  type_until "$1"$'\r' heard_more '3F 52 44 20 70 48 0D' "$before" || fail "no reading for $1"
+  type_keys "$1"$'\r'
+  within 100 heard_more '3F 52 44 20 70 48 0D' "$before" || fail "no reading for $1"
+  within 100 shows readings || fail "no readings shown for $1"
   enter
-  within 20 readings_stopped || fail "the readings for $1 never stopped"
+  within 100 shows entry || fail "the Enter for $1 was never taken"
 }
 finish() {
   kill "$meter_pid" 2>/dev/null || true
@@ -182,7 +183,8 @@ sheet=$'essai\r\nV\tpH\r\n 1.2500000000E+01\t 7.0200000000E+00\r\n'
 # ---- A whole titration, saved on A:.
 start
 point 12.5
-type_until 1000$'\r' shows save || fail "no save dialogue"
+type_keys 1000$'\r'
+within 100 shows save || fail "no save dialogue"
 xdotool type --window "$window" --delay 30 -- $'\ressai\ressai\r'
 # The message box says where the files went; its OK ends the program.
 box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the save"
@@ -211,7 +213,8 @@ for volume in 0 2 4 6 8 9 9.5 10 10.5 11 12 14 16; do
   echo "$volume" >"$work/volume"
   point "$volume"
 done
-type_until 1000$'\r' shows save || fail "no save dialogue"
+type_keys 1000$'\r'
+within 100 shows save || fail "no save dialogue"
 xdotool type --window "$window" --delay 30 -- $'\rcourbe\rtitrage au saut\r'
 box=$(wine "$build/read_message_box.exe" 2>/dev/null | tr -d '\r') || fail "no message box after the save"
 grep -qxF 'Fichiers enregistrés : A:\courbe.RRR, A:\courbe.XLS' <<<"$box" || fail "the box says: $box"
@@ -339,7 +342,8 @@ wineserver -k 2>/dev/null || true
 wineserver -w
 saved_in() {  # titration of one point, saved on drive $1 as essai
   point 12.5
-  type_until 1000$'\r' shows save || fail "no save dialogue"
+  type_keys 1000$'\r'
+  within 100 shows save || fail "no save dialogue"
   xdotool type --window "$window" --delay 30 -- "$1"$'\ressai\ressai\r'
 }
 said() { grep -qF -- "$1" "$work/vrz.out" || fail "standard output does not say: $1"; }
