@@ -121,6 +121,11 @@ within() {
   for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+# True once the program's window is up; `window` names it.
+program_window() {
+  window=$(xdotool search --name '^VRZ$' 2>/dev/null | head -n 1)
+  [[ -n "$window" ]]
+}
 heard_more() { (($(heard "$1") > $2)); }
 ended() { ! kill -0 "$vrz_pid" 2>/dev/null; }
 # Keys into the window, typed once: each goes when the window shows a
@@ -141,12 +146,7 @@ start() {
   fi
   (cd "${start_in:-$work}" && VRZ_DISPLAY=window exec wine "$program" >"$work/vrz.out" 2>&1) &
   vrz_pid=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^VRZ$' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$window" ]] || fail "no window"
+  within 300 program_window || fail "no window"
   # Port 1 at 9600 baud: the meter is asked who it is. The port key goes
   # once the prompt shows: the program empties its keyboard as it shows it;
   # the rate field that follows empties nothing, nor does the calibration
@@ -427,12 +427,7 @@ grep -qF "le dossier Documents (\\\\vrz-absent\\eleves\\Documents) n'est pas acc
   || fail "the box says: $box"
 grep -qF "Les fichiers du lecteur C: seront enregistrés dans C:\users\\$user\VRZ." <<<"$box" \
   || fail "the box says: $box"
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^VRZ$' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
-  sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window after the notice"
+within 100 program_window || fail "no window after the notice"
 ended && fail "the program ended with its notice"
 xdotool key --window "$window" alt+F4
 within 100 ended || fail "the program goes on once its window is closed"
